@@ -1,0 +1,24 @@
+// How the program speaks to the user: the message display for its own
+// notices and refusals, the error display for every error a command raises.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace app {
+
+inline constexpr std::string_view kApplicationTitle = "VARELUMEN DMX512 Interface Compiler";
+
+// Shows the text in the modal message box captioned with the application
+// title; returns when the user has closed it.
+void DisplayMessage(const std::string& text);
+
+// Appends one "." to a non-empty text whose last character's code is above
+// that of "." (letters, digits, ":", "?", anything beyond ASCII).
+std::string ApplyFullStopRule(std::string text);
+
+// Shows the error's text after the full-stop rule in the modal error box
+// captioned with the application title.
+void DisplayError(const std::string& text);
+
+}  // namespace app

@@ -1,0 +1,7 @@
+// The program: the back end linked by the build supplies the application.
+#include "app/startup.h"
+
+int main() {
+  auto application = ui::CreateApplication();
+  return app::RunProgram(*application);
+}

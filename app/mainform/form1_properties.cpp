@@ -1,0 +1,70 @@
+// The stored properties of Form1. Layout changes go here and nowhere else.
+#include "app/mainform/mainform.h"
+#include "firmware/usb_config_template.h"
+
+namespace mainform {
+
+const ui::FormProperties& Form1Properties() {
+  using ui::ControlKind;
+  static const ui::FormProperties properties{
+      .name = "Form1",
+      .caption = "Firmwaretool",
+      .clientWidth = 337,
+      .clientHeight = 121,
+      .font = {.name = "MS Sans Serif", .pointSize = 8, .heightPixels = 11},
+      .controls =
+          {
+              {.name = "Label1",
+               .kind = ControlKind::Label,
+               .bounds = {8, 8, 70, 13},
+               .text = "Seriennummer:",
+               .tabOrder = -1,
+               .items = {},
+               .itemIndex = -1,
+               .autoSize = true},
+              {.name = "Label2",
+               .kind = ControlKind::Label,
+               .bounds = {88, 8, 21, 13},
+               .text = "(OK)",
+               .tabOrder = -1,
+               .items = {},
+               .itemIndex = -1,
+               .autoSize = true},
+              {.name = "Edit1",
+               .kind = ControlKind::Edit,
+               .bounds = {8, 24, 153, 21},
+               .text = "0000000000000042",
+               .tabOrder = 2,
+               .items = {},
+               .itemIndex = -1,
+               .autoSize = false},
+              {.name = "RadioGroup1",
+               .kind = ControlKind::RadioGroup,
+               .bounds = {168, 24, 161, 89},
+               .text = " Typ der Seriennummer ",
+               .tabOrder = 5,
+               .items = {"Dezimal", "Hexadezimal", "Zeichen", "Zeichen und Ziffern"},
+               .itemIndex = 1,
+               .autoSize = false},
+              {.name = "Button2",
+               .kind = ControlKind::Button,
+               .bounds = {8, 56, 153, 25},
+               .text = "Zufällige SN generieren...",
+               .tabOrder = 4,
+               .items = {},
+               .itemIndex = -1,
+               .autoSize = false},
+              {.name = "Button1",
+               .kind = ControlKind::Button,
+               .bounds = {8, 88, 153, 25},
+               .text = "Firmware erstellen...",
+               .tabOrder = 1,
+               .items = {},
+               .itemIndex = -1,
+               .autoSize = false},
+          },
+  };
+  return properties;
+}
+
+}  // namespace mainform

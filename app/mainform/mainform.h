@@ -1,0 +1,61 @@
+// The main window Form1: its controls, its handlers and its working
+// operations. It knows no toolkit and no operating system; the back end that
+// the build links turns Form1Properties() into native controls.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "serial/random_serial.h"
+#include "ui/ui.h"
+
+namespace mainform {
+
+// Form1 as the designer stores it: caption, client size, font, and each
+// control's kind, bounds, text, tab order and items.
+const ui::FormProperties& Form1Properties();
+
+class TForm1 {
+ public:
+  // Builds the window in `application` from Form1Properties(), wires its
+  // events and runs FormCreate under the command guard. Every file the form
+  // reads, writes or starts lies in `programFolder` (with its separator).
+  TForm1(ui::Application& application, std::string programFolder);
+  explicit TForm1(ui::Application& application);
+
+  ui::Form& Window() { return *window_; }
+  const std::string& ProgramFolder() const { return programFolder_; }
+
+ private:
+  std::unique_ptr<ui::Form> window_;
+  std::string programFolder_;
+  serial::ClockRandomSource random_;
+
+ public:
+  std::string Memo1;  // the configuration header template
+  ui::Button* Button1;
+  ui::Edit* Edit1;
+  ui::Label* Label1;
+  ui::Label* Label2;
+  // XPManifest1 has no counterpart: the manifest is a resource of the program file.
+  std::string Memo2;  // the header text written last
+  ui::Button* Button2;
+  ui::RadioGroup* RadioGroup1;
+
+  // Writes usbdrv/usbconfig.h for the serial; does nothing when usbdrv is no
+  // folder; throws platform::Error when the file cannot be created or written.
+  void SetSerialNumber(const std::string& serial);
+  // A new random serial of the chosen type into Edit1; nothing without a type.
+  void GenerateRandomSN();
+  // Starts CompileAs.bat with Edit1's serial and reports; without the script
+  // says so and closes the window.
+  void CreateFirmware();
+
+  void Button1Click(ui::Control* Sender);
+  void Edit1Change(ui::Control* Sender);
+  void Button2Click(ui::Control* Sender);
+  void FormCreate(ui::Control* Sender);
+  void RadioGroup1Click(ui::Control* Sender);
+};
+
+}  // namespace mainform

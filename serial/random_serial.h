@@ -1,0 +1,42 @@
+// Random serial numbers of the four types offered in the type choice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace serial {
+
+// Item index of the type choice. Any other index stands for no type.
+enum SerialType : int { Decimal = 0, Hexadecimal = 1, Letters = 2, LettersAndDigits = 3 };
+
+// A source of uniformly distributed integers.
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  // Sets the state afresh; called at the start of every generation.
+  virtual void Reseed() = 0;
+  // An integer from 0 to bound - 1, each equally likely. bound >= 1.
+  virtual std::uint32_t Draw(std::uint32_t bound) = 0;
+};
+
+// The program's own source: reseeded from the high-resolution clock mixed with
+// the operating system's random source, drawing without bias.
+class ClockRandomSource final : public RandomSource {
+ public:
+  void Reseed() override;
+  std::uint32_t Draw(std::uint32_t bound) override;
+
+ private:
+  std::uint64_t state_[4] = {1, 2, 3, 4};
+  std::uint64_t Next();
+};
+
+// The 16-character serial of the given type, drawn from a source that the
+// caller has just reseeded. For an index that is no type the result is empty
+// and nothing is drawn.
+std::string MakeRandomSerial(int type, RandomSource& source);
+
+// Whether an item index names one of the four types.
+bool IsSerialType(int type);
+
+}  // namespace serial

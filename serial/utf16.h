@@ -1,0 +1,18 @@
+// UTF-8 text seen as UTF-16 code units: the unit in which a serial number's
+// length is counted and in which a USB string descriptor carries it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace serial {
+
+// The UTF-16 code units of a UTF-8 text. A byte that is not part of a valid
+// UTF-8 sequence counts as one unit, U+FFFD.
+std::u16string ToUtf16(std::string_view utf8);
+
+// The number of UTF-16 code units of a UTF-8 text.
+std::size_t Utf16Length(std::string_view utf8);
+
+}  // namespace serial

@@ -1,0 +1,72 @@
+#include "app/display.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "app/startup.h"
+#include "tests/support/memory_ui.h"
+#include "ui/command_guard.h"
+
+namespace app {
+namespace {
+
+using memoryui::MemoryApplication;
+using memoryui::ShownBox;
+
+TEST(FullStopRule, AppendsOneFullStopOnlyAfterACharacterAboveTheFullStop) {
+  struct {
+    std::string in, out;
+  } cases[] = {
+      {"Fertig!", "Fertig!"},   {"Fertig.", "Fertig."},     {"(siehe oben)", "(siehe oben)"},
+      {"Ende ", "Ende "},       {"Zugriff verweigert", "Zugriff verweigert."},
+      {"Fehler 5", "Fehler 5."}, {"Warum?", "Warum?."},     {"Pfad:", "Pfad:."},
+      {"Größe ä", "Größe ä."},  {"Preis €", "Preis €."},    {"-", "-"},
+      {"/", "/."},              {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ApplyFullStopRule(c.in), c.out) << c.in;
+}
+
+TEST(Displays, BothBoxesCarryTheApplicationTitle) {
+  MemoryApplication application;
+  InitializeApplication(application);
+  DisplayMessage("Sie haben zu wenig Zeichen eingegeben!");
+  DisplayMessage("");
+  DisplayMessage("C:\\A & B\\output");
+  DisplayError("Zugriff verweigert");
+  ASSERT_EQ(application.boxes.size(), 4u);
+  for (const ShownBox& box : application.boxes) EXPECT_EQ(box.caption, "VARELUMEN DMX512 Interface Compiler");
+  EXPECT_EQ(application.boxes[0].kind, ShownBox::Message);
+  EXPECT_EQ(application.boxes[1].text, "");
+  EXPECT_EQ(application.boxes[2].text, "C:\\A & B\\output");
+  EXPECT_EQ(application.boxes[3].kind, ShownBox::Error);
+  EXPECT_EQ(application.boxes[3].text, "Zugriff verweigert.");
+}
+
+TEST(CommandGuard, AnErrorEndsOnlyItsHandlerAndIsShownAfterTheFullStopRule) {
+  MemoryApplication application;
+  InitializeApplication(application);
+  std::string steps;
+  ui::RunGuarded([&] {
+    steps += "outer;";
+    ui::RunGuarded([&] {
+      steps += "inner;";
+      throw std::runtime_error("innen kaputt");
+    });
+    steps += "outer goes on;";
+    throw std::runtime_error("außen kaputt");
+    steps += "never;";
+  });
+  ui::RunGuarded([] { throw 42; });
+  ui::RunGuarded(nullptr);
+  EXPECT_EQ(steps, "outer;inner;outer goes on;");
+  ASSERT_EQ(application.boxes.size(), 3u);
+  EXPECT_EQ(application.boxes[0].text, "innen kaputt.");
+  EXPECT_EQ(application.boxes[1].text, "außen kaputt.");
+  EXPECT_EQ(application.boxes[2].kind, ShownBox::Error);
+  EXPECT_FALSE(application.boxes[2].text.empty());
+}
+
+}  // namespace
+}  // namespace app

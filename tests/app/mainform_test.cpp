@@ -1,0 +1,315 @@
+// Form1 driven in memory as a user would, with real files in a temporary
+// program folder and a build script that records what it was given.
+#include "app/mainform/mainform.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/startup.h"
+#include "firmware/usb_config_header.h"
+#include "firmware/usb_config_template.h"
+#include "tests/support/memory_ui.h"
+#include "tests/support/test_support.h"
+
+namespace mainform {
+namespace {
+
+using memoryui::MemoryApplication;
+using memoryui::MemoryButton;
+using memoryui::MemoryEdit;
+using memoryui::MemoryForm;
+using memoryui::MemoryRadioGroup;
+using memoryui::ShownBox;
+using testsupport::ReadFileBytes;
+using testsupport::TempFolder;
+using testsupport::WriteFileBytes;
+
+const char kTitle[] = "VARELUMEN DMX512 Interface Compiler";
+
+// Runs under /bin/sh and under cmd.exe alike: the first line is a label to
+// cmd and a command to sh. Each records its parameters as "[...]".
+const char kRecordingScript[] =
+    ":; d=$(dirname \"$0\"); printf '[%s]\\r\\n' \"$*\" > \"$d/args.tmp\"; mv \"$d/args.tmp\" \"$d/args.txt\"; "
+    "exit 0 #\r\n"
+    "@echo off\r\n"
+    "echo [%*]> \"%~dp0args.tmp\"\r\n"
+    "move /y \"%~dp0args.tmp\" \"%~dp0args.txt\" >nul\r\n";
+
+bool IsHex(const std::string& text) {
+  return text.size() == 16 && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+class Form1Test : public ::testing::Test {
+ protected:
+  Form1Test() {
+    app::InitializeApplication(application);
+    form = std::make_unique<TForm1>(application, folder.Path());
+  }
+
+  MemoryEdit& Edit() { return static_cast<MemoryEdit&>(*form->Edit1); }
+  MemoryButton& Button(ui::Button* b) { return static_cast<MemoryButton&>(*b); }
+  MemoryRadioGroup& Types() { return static_cast<MemoryRadioGroup&>(*form->RadioGroup1); }
+  MemoryForm& Window() { return static_cast<MemoryForm&>(form->Window()); }
+  std::string Status() { return form->Label2->Caption(); }
+  ui::Color StatusColor() { return form->Label2->FontColor(); }
+
+  void WithPackage(bool driverFolder, bool script) {
+    if (driverFolder) testsupport::MakeFolder(folder / "usbdrv");
+    if (script) WriteFileBytes(folder / "CompileAs.bat", kRecordingScript);
+  }
+  std::string HeaderPath() const { return firmware::HeaderFilePath(folder.Path()); }
+  bool HeaderExists() const { return std::filesystem::exists(testsupport::FsPath(HeaderPath())); }
+  std::string ArgsPath() const { return folder / "args.txt"; }
+
+  // The script runs detached: wait for what it records.
+  std::string RecordedArguments() {
+    for (int i = 0; i < 400; ++i) {
+      if (std::filesystem::exists(testsupport::FsPath(ArgsPath()))) return ReadFileBytes(ArgsPath());
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return "<script not run>";
+  }
+  bool ScriptRanWithin(std::chrono::milliseconds time) {
+    std::this_thread::sleep_for(time);
+    return std::filesystem::exists(testsupport::FsPath(ArgsPath()));
+  }
+
+  void TypeSerial(const std::string& text) {
+    Edit().ReplaceAll("");
+    Edit().Type(text);
+  }
+
+  TempFolder folder{"Firmware & Co ä"};
+  MemoryApplication application;
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(Form1Test, StartsWithAHexadecimalSerialAndTheStatusOkInBlack) {
+  EXPECT_EQ(application.Title(), kTitle);
+  EXPECT_TRUE(IsHex(form->Edit1->Text())) << form->Edit1->Text();
+  EXPECT_NE(form->Edit1->Text(), "0000000000000042");
+  EXPECT_EQ(Status(), "(OK)");
+  EXPECT_EQ(StatusColor(), ui::clBlack);
+  EXPECT_EQ(Types().ItemIndex(), 1);
+  EXPECT_TRUE(application.boxes.empty());
+  EXPECT_EQ(form->Memo1, firmware::UsbConfigTemplate());
+}
+
+TEST_F(Form1Test, StatusLineFollowsEveryKeystroke) {
+  Edit().ReplaceAll("");
+  EXPECT_EQ(Status(), "(noch 16 Zeichen)");
+  EXPECT_EQ(StatusColor(), ui::clRed);
+  Edit().Type("ABCDEFGHIJKLMNO");
+  EXPECT_EQ(Status(), "(noch 1 Zeichen)");
+  EXPECT_EQ(StatusColor(), ui::clRed);
+  Edit().Type("P");
+  EXPECT_EQ(Status(), "(OK)");
+  EXPECT_EQ(StatusColor(), ui::clBlack);
+  Edit().Type("Q");
+  EXPECT_EQ(Status(), "(max. 16 Zeichen!)");
+  EXPECT_EQ(StatusColor(), ui::clRed);
+  Edit().Type("RSTUV");
+  EXPECT_EQ(Status(), "(max. 16 Zeichen!)");
+  Edit().ReplaceAll("äöüäöüäöüäöüäöü€");
+  EXPECT_EQ(Status(), "(OK)");
+  Edit().Backspace();
+  EXPECT_EQ(Status(), "(noch 1 Zeichen)");
+}
+
+TEST_F(Form1Test, TypeChoiceGeneratesSerialsOfTheNewType) {
+  const std::string start = form->Edit1->Text();
+  const int events = Edit().changeEvents;
+  Types().Pick(1);  // already selected: nothing happens
+  EXPECT_EQ(form->Edit1->Text(), start);
+  EXPECT_EQ(Edit().changeEvents, events);
+
+  Types().Pick(0);
+  EXPECT_EQ(form->Edit1->Text().find_first_not_of("0123456789"), std::string::npos);
+  Types().Pick(2);
+  EXPECT_EQ(form->Edit1->Text().find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos);
+  Types().Pick(3);
+  EXPECT_EQ(form->Edit1->Text().find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+            std::string::npos);
+  EXPECT_EQ(form->Edit1->Text().size(), 16u);
+
+  Edit().ReplaceAll("abc");
+  Button(form->Button2).Click();
+  EXPECT_EQ(form->Edit1->Text().size(), 16u);
+  EXPECT_EQ(Status(), "(OK)");
+  EXPECT_EQ(StatusColor(), ui::clBlack);
+}
+
+TEST_F(Form1Test, WithoutATypeAGenerationChangesNothing) {
+  Edit().ReplaceAll("abc");
+  Types().SetItemIndex(-1);
+  Button(form->Button2).Click();
+  EXPECT_EQ(form->Edit1->Text(), "abc");
+  EXPECT_EQ(Status(), "(noch 13 Zeichen)");
+}
+
+TEST_F(Form1Test, WholeChainFromATypedSerialToTheScriptsArgumentsAndTheMessage) {
+  WithPackage(true, true);
+  TypeSerial("0000000000000042");
+  bool headerBeforeMessage = false;
+  application.onBox = [&](const ShownBox&) { headerBeforeMessage = HeaderExists(); };
+  Button(form->Button1).Click();
+
+  ASSERT_EQ(application.boxes.size(), 1u);
+  EXPECT_EQ(application.boxes[0].kind, ShownBox::Message);
+  EXPECT_EQ(application.boxes[0].caption, kTitle);
+  EXPECT_EQ(application.boxes[0].text, "Ihre Firmware wurde erstellt und ist nun im Ordner \"" + folder.Path() +
+                                           "output\" verfügbar.");
+  EXPECT_TRUE(headerBeforeMessage);
+  EXPECT_EQ(ReadFileBytes(HeaderPath()), firmware::MakeUsbConfigHeader("0000000000000042"));
+  EXPECT_EQ(form->Memo2, firmware::MakeUsbConfigHeader("0000000000000042"));
+  EXPECT_EQ(RecordedArguments(), "[0000000000000042]\r\n");
+  EXPECT_FALSE(Window().closed);
+}
+
+TEST_F(Form1Test, AnySixteenCharactersPassAndReachHeaderAndScriptUnchanged) {
+  WithPackage(true, true);
+  const std::string serial = "ab'C\\äöü€ xyz/:*";
+  TypeSerial(serial);
+  Button(form->Button1).Click();
+  ASSERT_EQ(application.boxes.size(), 1u);
+  EXPECT_EQ(application.boxes[0].text.rfind("Ihre Firmware wurde erstellt", 0), 0u);
+  const std::string header = ReadFileBytes(HeaderPath());
+  EXPECT_NE(header.find("'a','b','\\'','C','\\\\',0x00E4,0x00F6,0x00FC,0x20AC,' ','x','y','z','/',':','*'\r\n"),
+            std::string::npos);
+  // What cmd.exe writes beyond ASCII depends on its code page; the arguments
+  // are compared where both shells record them alike.
+  std::filesystem::remove(testsupport::FsPath(ArgsPath()));
+  const std::string ascii = "ab'C\\ xyz/:*?!$#";
+  TypeSerial(ascii);
+  Button(form->Button1).Click();
+  EXPECT_EQ(RecordedArguments(), "[" + ascii + "]\r\n");
+}
+
+TEST_F(Form1Test, WithoutUsbdrvTheScriptStillRunsAndSuccessIsReported) {
+  WithPackage(false, true);
+  TypeSerial("ABCDEFGH12345678");
+  Button(form->Button1).Click();
+  EXPECT_FALSE(HeaderExists());
+  EXPECT_EQ(RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+  ASSERT_EQ(application.boxes.size(), 1u);
+  EXPECT_EQ(application.boxes[0].text.rfind("Ihre Firmware wurde erstellt", 0), 0u);
+}
+
+TEST_F(Form1Test, AFileNamedUsbdrvCountsAsMissing) {
+  WriteFileBytes(folder / "usbdrv", "a file");
+  WithPackage(false, true);
+  TypeSerial("ABCDEFGH12345678");
+  Button(form->Button1).Click();
+  EXPECT_EQ(ReadFileBytes(folder / "usbdrv"), "a file");
+  EXPECT_EQ(RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+}
+
+TEST_F(Form1Test, WithoutTheScriptItSaysSoAndClosesTheWindowKeepingTheHeader) {
+  for (bool driverFolder : {true, false}) {
+    SCOPED_TRACE(driverFolder);
+    TempFolder other;
+    if (driverFolder) testsupport::MakeFolder(other / "usbdrv");
+    MemoryApplication otherApplication;
+    app::InitializeApplication(otherApplication);
+    TForm1 otherForm(otherApplication, other.Path());
+    bool closedWhileShown = true;
+    otherApplication.onBox = [&](const ShownBox&) {
+      closedWhileShown = static_cast<MemoryForm&>(otherForm.Window()).closed;
+    };
+    otherForm.Edit1->SetText("ABCDEFGH12345678");
+    static_cast<MemoryButton&>(*otherForm.Button1).Click();
+    ASSERT_EQ(otherApplication.boxes.size(), 1u);
+    EXPECT_EQ(otherApplication.boxes[0].text,
+              "Die Datei \"CompileAs.bat\" konnte nicht gefunden werden. Bitte laden Sie die Firmware neu von "
+              "https://www.varelumendmx.de/firmware herunter.");
+    EXPECT_FALSE(closedWhileShown) << "the window closes only after the message";
+    EXPECT_TRUE(static_cast<MemoryForm&>(otherForm.Window()).closed);
+    EXPECT_EQ(std::filesystem::exists(testsupport::FsPath(firmware::HeaderFilePath(other.Path()))),
+              driverFolder);
+  }
+}
+
+TEST_F(Form1Test, WrongLengthsAreRefusedAndNothingIsWrittenOrStarted) {
+  WithPackage(true, true);
+  struct {
+    std::string serial, message;
+  } cases[] = {
+      {"", "Sie haben zu wenig Zeichen eingegeben!"},
+      {std::string(15, 'A'), "Sie haben zu wenig Zeichen eingegeben!"},
+      {std::string(17, 'A'), "Sie haben zu viele Zeichen eingegeben!"},
+      {std::string(40, 'A'), "Sie haben zu viele Zeichen eingegeben!"},
+  };
+  for (const auto& c : cases) {
+    application.boxes.clear();
+    TypeSerial(c.serial);
+    Button(form->Button1).Click();
+    ASSERT_EQ(application.boxes.size(), 1u) << c.serial;
+    EXPECT_EQ(application.boxes[0].kind, ShownBox::Message);
+    EXPECT_EQ(application.boxes[0].text, c.message);
+    EXPECT_EQ(form->Edit1->Text(), c.serial);
+  }
+  EXPECT_FALSE(HeaderExists());
+  EXPECT_FALSE(ScriptRanWithin(std::chrono::milliseconds(300)));
+  EXPECT_FALSE(Window().closed);
+}
+
+TEST_F(Form1Test, SerialsThatWouldChangeTheScriptsCommandLineAreRefused) {
+  WithPackage(true, true);
+  for (std::string bad : {"\"", "%", "&", "<", ">", "^", "|", "\t", "\x7F"}) {
+    application.boxes.clear();
+    const std::string serial = "ABCDEFG" + bad + "12345678";
+    TypeSerial(serial);
+    ASSERT_EQ(Status(), "(OK)");
+    Button(form->Button1).Click();
+    ASSERT_EQ(application.boxes.size(), 1u) << serial;
+    EXPECT_EQ(application.boxes[0].kind, ShownBox::Message);
+    EXPECT_EQ(application.boxes[0].text.rfind("Die Seriennummer darf ", 0), 0u) << application.boxes[0].text;
+  }
+  EXPECT_FALSE(HeaderExists());
+  EXPECT_FALSE(ScriptRanWithin(std::chrono::milliseconds(300)));
+}
+
+TEST_F(Form1Test, AHeaderThatCannotBeCreatedStopsTheCommandAndTheSameCommandRunsAgainAtOnce) {
+  WithPackage(true, true);
+  testsupport::MakeFolder(HeaderPath());  // a folder where the header should be
+  TypeSerial("ABCDEFGH12345678");
+  Button(form->Button1).Click();
+
+  ASSERT_EQ(application.boxes.size(), 1u);
+  const ShownBox& box = application.boxes[0];
+  EXPECT_EQ(box.kind, ShownBox::Error);
+  EXPECT_EQ(box.caption, kTitle);
+  const std::string start = "Datei \"" + HeaderPath() + "\" kann nicht erstellt werden. ";
+  EXPECT_EQ(box.text.substr(0, start.size()), start) << box.text;
+  EXPECT_EQ(box.text.back(), '.');
+  EXPECT_FALSE(ScriptRanWithin(std::chrono::milliseconds(500)));
+  EXPECT_FALSE(Window().closed);
+  EXPECT_EQ(form->Edit1->Text(), "ABCDEFGH12345678");
+
+  std::filesystem::remove(testsupport::FsPath(HeaderPath()));
+  Button(form->Button1).Click();
+  ASSERT_EQ(application.boxes.size(), 2u);
+  EXPECT_EQ(application.boxes[1].kind, ShownBox::Message);
+  EXPECT_EQ(ReadFileBytes(HeaderPath()), firmware::MakeUsbConfigHeader("ABCDEFGH12345678"));
+  EXPECT_EQ(RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+}
+
+TEST_F(Form1Test, EachPressRunsAnewAndTheHeaderHoldsOnlyTheLastSerial) {
+  WithPackage(true, true);
+  TypeSerial("1111111111111111");
+  Button(form->Button1).Click();
+  EXPECT_EQ(RecordedArguments(), "[1111111111111111]\r\n");
+  std::filesystem::remove(testsupport::FsPath(ArgsPath()));
+  TypeSerial("2222222222222222");
+  Button(form->Button1).Click();
+  EXPECT_EQ(RecordedArguments(), "[2222222222222222]\r\n");
+  EXPECT_EQ(ReadFileBytes(HeaderPath()), firmware::MakeUsbConfigHeader("2222222222222222"));
+  EXPECT_EQ(application.boxes.size(), 2u);
+}
+
+}  // namespace
+}  // namespace mainform

@@ -1,0 +1,115 @@
+// The widget layer in memory: Form1 runs in a unit test without a toolkit.
+// A test types, clicks and picks as a user would; boxes are recorded and
+// answered at once (onBox sees each one while it is "open").
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/ui.h"
+
+namespace memoryui {
+
+class MemoryLabel final : public ui::Label {
+ public:
+  explicit MemoryLabel(const ui::ControlProperties& p) : name_(p.name), caption_(p.text) {}
+  const std::string& Name() const override { return name_; }
+  std::string Caption() const override { return caption_; }
+  void SetCaption(const std::string& caption) override { caption_ = caption; }
+  ui::Color FontColor() const override { return color_; }
+  void SetFontColor(ui::Color color) override { color_ = color; }
+
+ private:
+  std::string name_, caption_;
+  ui::Color color_{0, 0, 0};
+};
+
+class MemoryEdit final : public ui::Edit {
+ public:
+  explicit MemoryEdit(const ui::ControlProperties& p) : name_(p.name), text_(p.text) {}
+  const std::string& Name() const override { return name_; }
+  std::string Text() const override { return text_; }
+  void SetText(const std::string& text) override;
+
+  // The user types each character of the UTF-8 text at the end, one change each.
+  void Type(std::string_view text);
+  // The user deletes the last character.
+  void Backspace();
+  // The user selects all and pastes or types over it: one change.
+  void ReplaceAll(const std::string& text);
+
+  int changeEvents = 0;
+
+ private:
+  void UserChange(std::string text);
+  std::string name_, text_;
+};
+
+class MemoryButton final : public ui::Button {
+ public:
+  explicit MemoryButton(const ui::ControlProperties& p) : name_(p.name), caption_(p.text) {}
+  const std::string& Name() const override { return name_; }
+  const std::string& Caption() const { return caption_; }
+  void Click();
+
+ private:
+  std::string name_, caption_;
+};
+
+class MemoryRadioGroup final : public ui::RadioGroup {
+ public:
+  explicit MemoryRadioGroup(const ui::ControlProperties& p)
+      : name_(p.name), items_(p.items), index_(p.itemIndex) {}
+  const std::string& Name() const override { return name_; }
+  int ItemIndex() const override { return index_; }
+  void SetItemIndex(int index) override { index_ = index; }
+  const std::vector<std::string>& Items() const { return items_; }
+  // The user picks an item; OnClick only if it is another one.
+  void Pick(int index);
+
+ private:
+  std::string name_;
+  std::vector<std::string> items_;
+  int index_;
+};
+
+class MemoryForm final : public ui::Form {
+ public:
+  explicit MemoryForm(const ui::FormProperties& properties);
+  ui::Control& Find(std::string_view name) override;
+  void Close() override { closed = true; }
+  void* NativeHandle() const override { return nullptr; }
+
+  bool closed = false;
+  ui::FormProperties properties;
+
+ private:
+  std::map<std::string, std::unique_ptr<ui::Control>, std::less<>> controls_;
+};
+
+struct ShownBox {
+  enum Kind { Message, Error } kind;
+  std::string caption, text;
+};
+
+class MemoryApplication final : public ui::Application {
+ public:
+  void SetTitle(const std::string& title) override { title_ = title; }
+  std::string Title() const override { return title_; }
+  std::unique_ptr<ui::Form> CreateForm(const ui::FormProperties& properties) override;
+  int Run(ui::Form& mainForm) override;
+  void ShowMessageBox(const std::string& caption, const std::string& text) override;
+  void ShowErrorBox(const std::string& caption, const std::string& text) override;
+
+  std::vector<ShownBox> boxes;
+  std::function<void(const ShownBox&)> onBox;
+
+ private:
+  std::string title_;
+};
+
+}  // namespace memoryui

@@ -1,0 +1,62 @@
+#include "tests/support/test_support.h"
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#include "platform/platform.h"
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+fs::path FsPath(const std::string& utf8) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+namespace {
+
+std::string ToUtf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+}  // namespace
+
+TempFolder::TempFolder(std::string_view name) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device device;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string unique = std::string(name) + "-" + std::to_string(device() % 1000000) + "-" +
+                               std::to_string(counter++);
+    const fs::path candidate = fs::temp_directory_path() / FsPath(unique);
+    if (fs::create_directory(candidate)) {
+      path_ = ToUtf8(candidate) + platform::PathSeparator();
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary folder");
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  fs::remove_all(FsPath(path_), ignored);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(FsPath(path), std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void MakeFolder(const std::string& path) { fs::create_directories(FsPath(path)); }
+
+}  // namespace testsupport

@@ -1,0 +1,37 @@
+// Helpers shared by the tests: a fresh temporary folder per test and byte-exact
+// file access with UTF-8 paths.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace testsupport {
+
+// The std::filesystem path of a UTF-8 path.
+std::filesystem::path FsPath(const std::string& utf8);
+
+// A new, empty folder below the system's temporary folder, removed with
+// everything in it when the object goes. `name` may hold any characters the
+// file system takes.
+class TempFolder {
+ public:
+  explicit TempFolder(std::string_view name = "firmwaretool");
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  // UTF-8, with the trailing separator, as the program folder is given.
+  const std::string& Path() const { return path_; }
+  // Path() followed by a name inside it.
+  std::string operator/(std::string_view name) const { return path_ + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+void MakeFolder(const std::string& path);
+
+}  // namespace testsupport

@@ -1,0 +1,14 @@
+// The command guard: every event reaches its handler through RunGuarded, so an
+// error ends only that handler, is shown to the user, and never crosses the
+// toolkit's event loop.
+#pragma once
+
+#include <functional>
+
+namespace ui {
+
+// Runs the handler (if any). An exception leaving it is handed, as its text,
+// to the application's error display; then RunGuarded returns normally.
+void RunGuarded(const std::function<void()>& handler) noexcept;
+
+}  // namespace ui

@@ -1,0 +1,52 @@
+#include <exception>
+#include <stdexcept>
+
+#include "ui/command_guard.h"
+#include "ui/ui.h"
+
+namespace ui {
+
+namespace {
+
+Application* current = nullptr;
+
+}  // namespace
+
+Application::Application() { current = this; }
+
+Application::~Application() {
+  if (current == this) current = nullptr;
+}
+
+void Application::DisplayErrorText(const std::string& text) {
+  if (errorDisplay_) {
+    errorDisplay_(text);
+  } else {
+    ShowErrorBox(Title(), text);
+  }
+}
+
+Application& TheApplication() {
+  if (current == nullptr) throw std::logic_error("no application object");
+  return *current;
+}
+
+void RunGuarded(const std::function<void()>& handler) noexcept {
+  if (!handler) return;
+  std::string text;
+  try {
+    handler();
+    return;
+  } catch (const std::exception& error) {
+    text = error.what();
+  } catch (...) {
+    text = "Unbekannter Fehler";
+  }
+  try {
+    TheApplication().DisplayErrorText(text);
+  } catch (...) {
+    // Nothing is left to tell the user with; the event loop goes on.
+  }
+}
+
+}  // namespace ui

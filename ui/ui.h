@@ -1,0 +1,161 @@
+// Our small widget layer: the controls the main window needs, the form that a
+// back end builds from a stored declaration, and the application with its
+// message loop and its two boxes. Back ends: ui/win32, ui/qt, and an
+// in-memory one for tests; the build links exactly one.
+//
+// Rules every back end keeps alike:
+// - Events reach their handlers only through RunGuarded (command_guard.h).
+// - Edit::SetText raises OnChange only when the text really changes; the
+//   user's typing raises it for every change.
+// - RadioGroup::SetItemIndex raises nothing; OnClick comes only when the
+//   user picks an item other than the selected one.
+// - Nothing is raised while a form is built from its declaration.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+struct Color {
+  unsigned char r, g, b;
+  friend bool operator==(const Color&, const Color&) = default;
+};
+inline constexpr Color clRed{255, 0, 0};
+inline constexpr Color clBlack{0, 0, 0};
+
+enum class ControlKind { Label, Edit, Button, RadioGroup };
+
+// Pixels of a 96-dpi screen, from the top left corner of the client area.
+struct Bounds {
+  int left, top, width, height;
+};
+
+// One control as a form designer stores it.
+struct ControlProperties {
+  std::string name;
+  ControlKind kind;
+  Bounds bounds;
+  std::string text;                // caption, text, or the group's caption
+  int tabOrder;                    // -1: no tab stop
+  std::vector<std::string> items;  // radio group only
+  int itemIndex = -1;              // radio group only
+  bool autoSize = false;           // labels: the width follows the caption
+};
+
+struct FontProperties {
+  std::string name;  // e.g. "MS Sans Serif"; a back end takes the nearest it has
+  int pointSize;     // at 96 dpi
+  int heightPixels;  // character height at 96 dpi
+};
+
+// A fixed-size main window and its controls.
+struct FormProperties {
+  std::string name;
+  std::string caption;
+  int clientWidth, clientHeight;  // at 96 dpi
+  FontProperties font;
+  std::vector<ControlProperties> controls;  // in the designer's order
+};
+
+class Control {
+ public:
+  virtual ~Control() = default;
+  virtual const std::string& Name() const = 0;
+};
+
+class Label : public Control {
+ public:
+  virtual std::string Caption() const = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual Color FontColor() const = 0;
+  virtual void SetFontColor(Color color) = 0;
+};
+
+class Edit : public Control {
+ public:
+  virtual std::string Text() const = 0;
+  // Raises OnChange when the text differs from the one held.
+  virtual void SetText(const std::string& text) = 0;
+  std::function<void()> OnChange;
+};
+
+class Button : public Control {
+ public:
+  std::function<void()> OnClick;
+};
+
+class RadioGroup : public Control {
+ public:
+  virtual int ItemIndex() const = 0;
+  // Selects an item (-1: none) without raising OnClick.
+  virtual void SetItemIndex(int index) = 0;
+  std::function<void()> OnClick;
+};
+
+// A main window built from FormProperties. It owns its controls.
+class Form {
+ public:
+  virtual ~Form() = default;
+  // The control of that name; throws std::logic_error for an unknown name or kind.
+  virtual Control& Find(std::string_view name) = 0;
+  // Closes the window; the application's message loop then ends.
+  virtual void Close() = 0;
+  // The native window (a HWND on Windows), or nullptr.
+  virtual void* NativeHandle() const = 0;
+
+  template <typename T>
+  T& Get(std::string_view name);
+};
+
+using ErrorDisplay = std::function<void(const std::string& text)>;
+
+// The one application object of the program (or of a test).
+class Application {
+ public:
+  Application();
+  virtual ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The text of the taskbar button and the caption of both boxes.
+  virtual void SetTitle(const std::string& title) = 0;
+  virtual std::string Title() const = 0;
+
+  virtual std::unique_ptr<Form> CreateForm(const FormProperties& properties) = 0;
+
+  // Shows the form centred on the primary screen with the focus on its first
+  // tab stop, runs the message loop until the form is closed, returns the
+  // exit code.
+  virtual int Run(Form& mainForm) = 0;
+
+  // The modal message box: caption, text shown unchanged, one "OK" button,
+  // no icon, no sound. Returns when the user has closed it.
+  virtual void ShowMessageBox(const std::string& caption, const std::string& text) = 0;
+  // The modal error box with the system's stop icon and one OK button.
+  virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
+
+  // What the command guard calls with an error's text.
+  void SetErrorDisplay(ErrorDisplay display) { errorDisplay_ = std::move(display); }
+  void DisplayErrorText(const std::string& text);
+
+ private:
+  ErrorDisplay errorDisplay_;
+};
+
+// The application object alive now; std::logic_error if there is none.
+Application& TheApplication();
+
+// Made by the back end that the build links.
+std::unique_ptr<Application> CreateApplication();
+
+template <typename T>
+T& Form::Get(std::string_view name) {
+  if (auto* control = dynamic_cast<T*>(&Find(name))) return *control;
+  throw std::logic_error("control of another kind: " + std::string(name));
+}
+
+}  // namespace ui
