@@ -67,11 +67,7 @@ class Form1Test : public ::testing::Test {
 
   // The script runs detached: wait for what it records.
   std::string RecordedArguments() {
-    for (int i = 0; i < 400; ++i) {
-      if (std::filesystem::exists(testsupport::FsPath(ArgsPath()))) return ReadFileBytes(ArgsPath());
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return "<script not run>";
+    return testsupport::WaitForFile(ArgsPath()) ? ReadFileBytes(ArgsPath()) : "<script not run>";
   }
   bool ScriptRanWithin(std::chrono::milliseconds time) {
     std::this_thread::sleep_for(time);
@@ -182,6 +178,7 @@ TEST_F(Form1Test, AnySixteenCharactersPassAndReachHeaderAndScriptUnchanged) {
             std::string::npos);
   // What cmd.exe writes beyond ASCII depends on its code page; the arguments
   // are compared where both shells record them alike.
+  ASSERT_TRUE(testsupport::WaitForFile(ArgsPath()));
   std::filesystem::remove(testsupport::FsPath(ArgsPath()));
   const std::string ascii = "ab'C\\ xyz/:*?!$#";
   TypeSerial(ascii);

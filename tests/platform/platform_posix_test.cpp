@@ -22,15 +22,8 @@ namespace {
 
 using testsupport::ReadFileBytes;
 using testsupport::TempFolder;
+using testsupport::WaitForFile;
 using testsupport::WriteFileBytes;
-
-bool WaitForFile(const std::string& path) {
-  for (int i = 0; i < 200; ++i) {
-    if (std::filesystem::exists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
 
 TEST(PlatformPosix, AWriteThatStopsShortIsAStreamWriteError) {
   TempFolder folder;

@@ -18,15 +18,8 @@ namespace {
 
 using testsupport::ReadFileBytes;
 using testsupport::TempFolder;
+using testsupport::WaitForFile;
 using testsupport::WriteFileBytes;
-
-bool WaitForFile(const std::string& path) {
-  for (int i = 0; i < 300; ++i) {
-    if (std::filesystem::exists(testsupport::FsPath(path))) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
 
 TEST(PlatformWindows, AFileHeldOpenWithoutSharingCannotBeCreatedAndKeepsItsContents) {
   TempFolder folder("gehalten & offen ä");

@@ -1,10 +1,12 @@
 #include "tests/support/test_support.h"
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -58,5 +60,13 @@ void WriteFileBytes(const std::string& path, std::string_view bytes) {
 }
 
 void MakeFolder(const std::string& path) { fs::create_directories(FsPath(path)); }
+
+bool WaitForFile(const std::string& path) {
+  for (int i = 0; i < 400; ++i) {
+    if (fs::exists(FsPath(path))) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return false;
+}
 
 }  // namespace testsupport

@@ -34,4 +34,7 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 void MakeFolder(const std::string& path);
 
+// Waits up to ten seconds for a file that another process writes; true once it exists.
+bool WaitForFile(const std::string& path);
+
 }  // namespace testsupport
