@@ -1,0 +1,166 @@
+// The application object of the Win32 back end: the hidden window that holds
+// the taskbar button, the message loop, and the two modal boxes.
+#include <windows.h>
+// commctrl.h needs windows.h before it.
+#include <commctrl.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "platform/windows/wide_text.h"
+#include "ui/win32/win32_ui.h"
+
+namespace ui::win32 {
+
+namespace {
+
+constexpr wchar_t kApplicationClass[] = L"FirmwaretoolApplication";
+
+// The main form of the running application, for the hidden window to hand
+// activation and closing on to.
+HWND mainForm = nullptr;
+
+// While a box is shown, every other window of the program is disabled; when
+// it is gone they are enabled again and the window that was active before is
+// activated again.
+class OtherWindowsDisabled {
+ public:
+  OtherWindowsDisabled() : active_(::GetActiveWindow()) {
+    ::EnumThreadWindows(::GetCurrentThreadId(), &Disable, reinterpret_cast<LPARAM>(&disabled_));
+  }
+  ~OtherWindowsDisabled() {
+    for (HWND hwnd : disabled_) {
+      if (::IsWindow(hwnd)) ::EnableWindow(hwnd, TRUE);
+    }
+    if (active_ != nullptr && ::IsWindow(active_)) {
+      ::SetActiveWindow(active_);
+    }
+  }
+  OtherWindowsDisabled(const OtherWindowsDisabled&) = delete;
+  OtherWindowsDisabled& operator=(const OtherWindowsDisabled&) = delete;
+
+ private:
+  static BOOL CALLBACK Disable(HWND hwnd, LPARAM list) {
+    if (::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd)) {
+      ::EnableWindow(hwnd, FALSE);
+      reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    }
+    return TRUE;
+  }
+
+  HWND active_;
+  std::vector<HWND> disabled_;
+};
+
+void RegisterApplicationClass() {
+  static const bool registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.hIcon = ::LoadIconW(wc.hInstance, L"MAINICON");
+    wc.lpszClassName = kApplicationClass;
+    return ::RegisterClassExW(&wc) != 0;
+  }();
+  (void)registered;
+}
+
+}  // namespace
+
+Win32Application::Win32Application() {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  ::InitCommonControlsEx(&controls);
+  RegisterApplicationClass();
+  // An unowned window of no size: it is never seen, but it gets the taskbar
+  // button with the title and the icon, and it owns every other window.
+  const int x = ::GetSystemMetrics(SM_CXSCREEN) / 2, y = ::GetSystemMetrics(SM_CYSCREEN) / 2;
+  appWindow_ = ::CreateWindowExW(0, kApplicationClass, L"",
+                                 WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0,
+                                 nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  if (appWindow_ == nullptr) throw std::runtime_error("CreateWindowExW failed for the application");
+  ::SetWindowLongPtrW(appWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
+}
+
+Win32Application::~Win32Application() {
+  if (::IsWindow(appWindow_)) ::DestroyWindow(appWindow_);
+  mainForm = nullptr;
+}
+
+LRESULT CALLBACK Win32Application::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
+                                              LPARAM lParam) {
+  switch (message) {
+    case WM_ACTIVATE:
+      // Activating the taskbar button activates the main window.
+      if (LOWORD(wParam) != WA_INACTIVE && mainForm != nullptr && ::IsWindow(mainForm) &&
+          ::IsWindowVisible(mainForm) && ::IsWindowEnabled(mainForm)) {
+        ::SetActiveWindow(mainForm);
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      // Closing from the taskbar closes the main window.
+      if (mainForm != nullptr && ::IsWindow(mainForm)) ::PostMessageW(mainForm, WM_CLOSE, 0, 0);
+      return 0;
+    default:
+      break;
+  }
+  return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void Win32Application::SetTitle(const std::string& title) {
+  title_ = title;
+  ::SetWindowTextW(appWindow_, platform::Widen(title).c_str());
+}
+
+std::unique_ptr<ui::Form> Win32Application::CreateForm(const ui::FormProperties& properties) {
+  auto form = std::make_unique<Win32Form>(properties, appWindow_);
+  mainForm = form->Handle();
+  return form;
+}
+
+int Win32Application::Run(ui::Form& mainFormObject) {
+  auto& form = dynamic_cast<Win32Form&>(mainFormObject);
+  HWND hwnd = form.Handle();
+  if (!::IsWindow(hwnd)) return 0;
+  mainForm = hwnd;
+  form.SetEndsMessageLoop(true);
+  ::ShowWindow(appWindow_, SW_SHOWNOACTIVATE);
+  form.ShowCentred();
+
+  MSG msg{};
+  int result = 0;
+  for (;;) {
+    const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      result = static_cast<int>(msg.wParam);
+      break;
+    }
+    if (got == -1) break;
+    if (::IsWindow(hwnd) && ::IsDialogMessageW(hwnd, &msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  ::ShowWindow(appWindow_, SW_HIDE);
+  return result;
+}
+
+void Win32Application::ShowMessageBox(const std::string& caption, const std::string& text) {
+  OtherWindowsDisabled disabled;
+  ShowMessageDialog(appWindow_, platform::Widen(caption), platform::Widen(text));
+}
+
+void Win32Application::ShowErrorBox(const std::string& caption, const std::string& text) {
+  OtherWindowsDisabled disabled;
+  ::MessageBoxW(appWindow_, platform::Widen(text).c_str(), platform::Widen(caption).c_str(),
+                MB_OK | MB_ICONSTOP);
+}
+
+}  // namespace ui::win32
+
+namespace ui {
+
+std::unique_ptr<Application> CreateApplication() {
+  return std::make_unique<win32::Win32Application>();
+}
+
+}  // namespace ui

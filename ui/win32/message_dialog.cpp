@@ -1,0 +1,140 @@
+// The message display: a modal dialog built from a template in memory, with
+// the text shown as it is (no access keys) and one "OK" button that answers
+// Enter, Esc, the close box and Alt+F4 alike.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "ui/win32/win32_ui.h"
+
+namespace ui::win32 {
+
+namespace {
+
+constexpr WORD kButtonAtom = 0x0080;
+constexpr WORD kStaticAtom = 0x0082;
+
+// Pixels at 96 dpi.
+constexpr int kMargin = 12;
+constexpr int kGap = 12;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 23;
+
+// A dialog template in memory: DLGTEMPLATE and its DLGITEMTEMPLATEs, each on
+// a DWORD boundary, sizes and places left to WM_INITDIALOG.
+class DialogTemplate {
+ public:
+  DialogTemplate(DWORD style, const std::wstring& caption, const wchar_t* fontName,
+                 WORD pointSize, WORD itemCount) {
+    AddDword(style);
+    AddDword(0);  // extended style
+    words_.push_back(itemCount);
+    AddWords({0, 0, 0, 0});  // x, y, cx, cy
+    words_.push_back(0);     // no menu
+    words_.push_back(0);     // the standard dialog class
+    AddString(caption);
+    words_.push_back(pointSize);
+    AddString(fontName);
+  }
+
+  void AddItem(DWORD style, WORD id, WORD classAtom, const std::wstring& text) {
+    while (words_.size() % 2 != 0) words_.push_back(0);
+    AddDword(style);
+    AddDword(0);
+    AddWords({0, 0, 0, 0});
+    words_.push_back(id);
+    AddWords({0xFFFF, classAtom});
+    AddString(text);
+    words_.push_back(0);  // no creation data
+  }
+
+  const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
+
+ private:
+  void AddDword(DWORD value) {
+    words_.push_back(LOWORD(value));
+    words_.push_back(HIWORD(value));
+  }
+  void AddWords(std::initializer_list<WORD> values) {
+    words_.insert(words_.end(), values.begin(), values.end());
+  }
+  void AddString(const std::wstring& text) {
+    for (wchar_t c : text) words_.push_back(static_cast<WORD>(c));
+    words_.push_back(0);
+  }
+
+  // WORDs; the vector's storage is aligned for DWORDs as the API wants.
+  std::vector<WORD> words_;
+};
+
+struct DialogContent {
+  const std::wstring* text;
+};
+
+// Sizes the box to its text: lines wider than half the screen are wrapped at
+// word boundaries; the button is centred below; the box in the screen's middle.
+void Layout(HWND dialog, const std::wstring& text) {
+  HWND label = ::GetDlgItem(dialog, kMessageTextId);
+  HWND button = ::GetDlgItem(dialog, IDOK);
+  ::SetWindowTextW(label, text.c_str());
+
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0));
+  HDC dc = ::GetDC(dialog);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  RECT textRect{0, 0, ::GetSystemMetrics(SM_CXSCREEN) / 2, 0};
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(dialog, dc);
+
+  const int margin = Scale(kMargin), gap = Scale(kGap);
+  const int buttonWidth = Scale(kButtonWidth), buttonHeight = Scale(kButtonHeight);
+  const int textWidth = static_cast<int>(textRect.right - textRect.left);
+  const int textHeight = static_cast<int>(textRect.bottom - textRect.top);
+  const int clientWidth = std::max(textWidth, buttonWidth) + 2 * margin;
+  const int clientHeight = margin + textHeight + (textHeight > 0 ? gap : 0) + buttonHeight + margin;
+
+  ::MoveWindow(label, margin, margin, textWidth, textHeight, FALSE);
+  ::MoveWindow(button, (clientWidth - buttonWidth) / 2, clientHeight - margin - buttonHeight,
+               buttonWidth, buttonHeight, FALSE);
+
+  RECT frame{0, 0, clientWidth, clientHeight};
+  ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  ::SetWindowPos(dialog, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      Layout(dialog, *reinterpret_cast<const DialogContent*>(lParam)->text);
+      return TRUE;  // the focus goes to the OK button
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        ::EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+void ShowMessageDialog(HWND owner, const std::wstring& caption, const std::wstring& text) {
+  DialogTemplate dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, caption,
+                        L"MS Shell Dlg", 8, 2);
+  dialog.AddItem(WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMessageTextId, kStaticAtom, L"");
+  dialog.AddItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK,
+                 kButtonAtom, L"OK");
+  DialogContent content{&text};
+  ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), dialog.Get(), owner, &DialogProc,
+                            reinterpret_cast<LPARAM>(&content));
+}
+
+}  // namespace ui::win32

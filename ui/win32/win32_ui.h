@@ -1,0 +1,86 @@
+// The Win32 back end of the widget layer: native controls built from a
+// FormProperties declaration, a hidden application window that carries the
+// taskbar button, the message loop and the two boxes.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/ui.h"
+
+namespace ui::win32 {
+
+// Pixels at the screen's resolution for a length given at 96 dpi.
+int Scale(int pixelsAt96);
+// The resolution of the primary screen in dots per inch.
+int ScreenDpi();
+
+class Win32Control;
+
+// A fixed-size main window with its controls, in the tab order.
+class Win32Form final : public ui::Form {
+ public:
+  Win32Form(const ui::FormProperties& properties, HWND owner);
+  ~Win32Form() override;
+
+  ui::Control& Find(std::string_view name) override;
+  void Close() override;
+  void* NativeHandle() const override { return hwnd_; }
+
+  HWND Handle() const { return hwnd_; }
+  // The window handle of a control (the group box for a radio group).
+  HWND ControlHandle(std::string_view name) const;
+  // Shows the window centred on the primary screen's work area, activates it
+  // and puts the focus on its first tab stop.
+  void ShowCentred();
+  // Set while Application::Run runs this form: its end ends the loop.
+  void SetEndsMessageLoop(bool ends) { endsLoop_ = ends; }
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateControls(const ui::FormProperties& properties);
+
+  HWND hwnd_ = nullptr;
+  HFONT font_ = nullptr;
+  HWND lastFocus_ = nullptr;
+  bool endsLoop_ = false;
+  std::vector<std::unique_ptr<Win32Control>> controls_;
+};
+
+// The application: a hidden owner window titled with the application title,
+// which gives the program its one taskbar button.
+class Win32Application final : public ui::Application {
+ public:
+  Win32Application();
+  ~Win32Application() override;
+
+  void SetTitle(const std::string& title) override;
+  std::string Title() const override { return title_; }
+  std::unique_ptr<ui::Form> CreateForm(const ui::FormProperties& properties) override;
+  int Run(ui::Form& mainForm) override;
+  void ShowMessageBox(const std::string& caption, const std::string& text) override;
+  void ShowErrorBox(const std::string& caption, const std::string& text) override;
+
+  HWND ApplicationWindow() const { return appWindow_; }
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  std::string title_;
+  HWND appWindow_ = nullptr;
+};
+
+// The control id of the message display's text.
+inline constexpr int kMessageTextId = 100;
+
+// Shows the message display: our own modal dialog with the caption, the text
+// shown unchanged and one "OK" button, owned by `owner`.
+void ShowMessageDialog(HWND owner, const std::wstring& caption, const std::wstring& text);
+
+}  // namespace ui::win32
