@@ -1,0 +1,144 @@
+// The widget layer on Qt 6 Widgets: each control of ui.h wraps one Qt widget
+// that carries the control's name as its objectName, so tests and tools can
+// find it in the window.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/ui.h"
+
+class QApplication;
+class QButtonGroup;
+class QFont;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace qtui {
+
+// UTF-8 inside the program, QString at Qt's edge.
+QString ToQString(const std::string& text);
+std::string FromQString(const QString& text);
+
+// The font of the program's window: the nearest sans-serif face to the
+// stored name, at the stored point size.
+QFont FormFont(const ui::FontProperties& font);
+
+// Pixels of a 96-dpi layout for the primary screen's logical resolution.
+int Scaled(int pixels96);
+
+class QtLabel final : public ui::Label {
+ public:
+  QtLabel(const ui::ControlProperties& properties, QWidget* parent);
+  const std::string& Name() const override { return name_; }
+  std::string Caption() const override;
+  void SetCaption(const std::string& caption) override;
+  ui::Color FontColor() const override { return color_; }
+  void SetFontColor(ui::Color color) override;
+  QLabel* Widget() const { return label_; }
+  // Gives an auto-sized label the width of its text, keeping the left edge.
+  void FitToText();
+
+ private:
+  std::string name_;
+  bool autoSize_;
+  int height_;
+  QLabel* label_;
+  ui::Color color_{0, 0, 0};
+};
+
+class QtEdit final : public ui::Edit {
+ public:
+  QtEdit(const ui::ControlProperties& properties, QWidget* parent);
+  const std::string& Name() const override { return name_; }
+  std::string Text() const override;
+  void SetText(const std::string& text) override;
+  QLineEdit* Widget() const { return edit_; }
+
+ private:
+  void TextChanged(const QString& text);
+  std::string name_;
+  QString held_;  // the text OnChange last reported
+  QLineEdit* edit_;
+};
+
+class QtButton final : public ui::Button {
+ public:
+  QtButton(const ui::ControlProperties& properties, QWidget* parent);
+  const std::string& Name() const override { return name_; }
+  QPushButton* Widget() const { return button_; }
+
+ private:
+  std::string name_;
+  QPushButton* button_;
+};
+
+class QtRadioGroup final : public ui::RadioGroup {
+ public:
+  QtRadioGroup(const ui::ControlProperties& properties, QWidget* parent);
+  const std::string& Name() const override { return name_; }
+  int ItemIndex() const override { return index_; }
+  void SetItemIndex(int index) override;
+  QGroupBox* Widget() const { return box_; }
+  // The item buttons in their order; their objectNames are "<name>_<index>".
+  std::vector<QWidget*> Items() const;
+
+ private:
+  void Picked(int index);
+  std::string name_;
+  int index_;
+  QGroupBox* box_;
+  QButtonGroup* group_;
+};
+
+class QtForm final : public ui::Form {
+ public:
+  explicit QtForm(const ui::FormProperties& properties);
+  ~QtForm() override;
+  ui::Control& Find(std::string_view name) override;
+  void Close() override;
+  void* NativeHandle() const override { return nullptr; }
+
+  QWidget* Window() const { return window_.get(); }
+  // The widgets that take the focus, in tab order (a radio group by its items).
+  const std::vector<QWidget*>& TabChain() const { return tabChain_; }
+
+ private:
+  std::map<std::string, std::unique_ptr<ui::Control>, std::less<>> controls_;
+  std::unique_ptr<QWidget> window_;  // destroyed before the controls' wrappers
+  std::vector<QWidget*> tabChain_;
+};
+
+class QtApplication final : public ui::Application {
+ public:
+  QtApplication();
+  ~QtApplication() override;
+
+  void SetTitle(const std::string& title) override;
+  std::string Title() const override { return title_; }
+  std::unique_ptr<ui::Form> CreateForm(const ui::FormProperties& properties) override;
+  int Run(ui::Form& mainForm) override;
+  void ShowMessageBox(const std::string& caption, const std::string& text) override;
+  void ShowErrorBox(const std::string& caption, const std::string& text) override;
+
+  // Shows the form centred on the primary screen with the focus on its first
+  // tab stop, without running the event loop (Run does this, then exec()).
+  static void ShowCentred(QtForm& form);
+
+ private:
+  QWidget* BoxOwner() const;
+  std::unique_ptr<QApplication> ownApplication_;  // only if none existed before
+  QPointer<QWidget> mainWindow_;                  // the owner of both boxes
+  std::string title_;
+};
+
+}  // namespace qtui
