@@ -78,6 +78,16 @@ class PushButton final : public QPushButton {
   }
 };
 
+// A radio item that, like a Windows one, takes a click anywhere on its area,
+// not only on its circle and text.
+class RadioItem final : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 // Text as the boxes show it: line breaks of either kind start a new line.
 QString BoxText(const std::string& text) {
   QString q = ToQString(text);
@@ -86,12 +96,14 @@ QString BoxText(const std::string& text) {
   return q;
 }
 
+// Centres the window with its frame, as far as the frame is known yet.
 void CentreOnPrimaryScreen(QWidget& widget) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  QRect frame(QPoint(0, 0), widget.size());
-  frame.moveCenter(screen->availableGeometry().center());
-  widget.move(frame.topLeft());
+  const QRect frame = widget.frameGeometry();
+  QRect centred(QPoint(0, 0), frame.size());
+  centred.moveCenter(screen->availableGeometry().center());
+  widget.move(widget.pos() + (centred.topLeft() - frame.topLeft()));
 }
 
 }  // namespace
@@ -205,7 +217,7 @@ QtRadioGroup::QtRadioGroup(const ui::ControlProperties& p, QWidget* parent)
   column->setContentsMargins(Scaled(8), Scaled(2), Scaled(4), Scaled(2));
   column->setSpacing(0);
   for (std::size_t i = 0; i < p.items.size(); ++i) {
-    auto* item = new QRadioButton(ToQString(p.items[i]), box_);
+    auto* item = new RadioItem(ToQString(p.items[i]), box_);
     item->setObjectName(ToQString(p.name + "_" + std::to_string(i)));
     item->setFocusPolicy(Qt::StrongFocus);
     group_->addButton(item, static_cast<int>(i));
@@ -225,10 +237,22 @@ void QtRadioGroup::SetItemIndex(int index) {
     for (QAbstractButton* button : group_->buttons()) button->setChecked(false);
     group_->setExclusive(true);
     index_ = -1;
+    FixTabStop();
     return;
   }
   item->setChecked(true);
   index_ = index;
+  FixTabStop();
+}
+
+void QtRadioGroup::FixTabStop() {
+  // As in a Windows dialog, Tab reaches the group at its selected item only
+  // (at the first one while none is selected); the arrow keys move inside.
+  QAbstractButton* stop = group_->checkedButton();
+  if (stop == nullptr) stop = group_->button(0);
+  for (QAbstractButton* button : group_->buttons()) {
+    button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+  }
 }
 
 std::vector<QWidget*> QtRadioGroup::Items() const {
@@ -239,6 +263,7 @@ std::vector<QWidget*> QtRadioGroup::Items() const {
 
 void QtRadioGroup::Picked(int index) {
   if (index == index_) return;
+  FixTabStop();
   index_ = index;
   ui::RunGuarded(OnClick);
 }
@@ -345,7 +370,7 @@ void QtApplication::ShowCentred(QtForm& form) {
   // Given before the window is shown, the focus arrives when it is activated.
   if (!form.TabChain().empty()) form.TabChain().front()->setFocus(Qt::OtherFocusReason);
   window->show();
-  window->raise();
+  CentreOnPrimaryScreen(*window);  // again, now with the frame that showing gave it
   window->activateWindow();
 }
 

@@ -94,6 +94,7 @@ class QtRadioGroup final : public ui::RadioGroup {
 
  private:
   void Picked(int index);
+  void FixTabStop();
   std::string name_;
   int index_;
   QGroupBox* box_;

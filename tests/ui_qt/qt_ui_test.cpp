@@ -1,0 +1,561 @@
+// Form1 on the real Qt widgets, driven with QTest's keyboard and mouse input:
+// start state, typing, tab order, the type choice, the buttons' keys, every
+// road of the firmware creation with its boxes, and the end of the program.
+#include "ui/qt/qt_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/mainform/mainform.h"
+#include "app/startup.h"
+#include "firmware/usb_config_header.h"
+#include "tests/support/test_support.h"
+
+namespace qtui {
+namespace {
+
+using testsupport::ReadFileBytes;
+using testsupport::TempFolder;
+using testsupport::WriteFileBytes;
+
+const char kTitle[] = "VARELUMEN DMX512 Interface Compiler";
+
+// The build script as /bin/sh runs it: it records its parameters as "[...]".
+const char kRecordingScript[] =
+    "d=$(dirname \"$0\"); printf '[%s]\\r\\n' \"$*\" > \"$d/args.tmp\"; mv \"$d/args.tmp\" \"$d/args.txt\"\n";
+
+// One QApplication for the whole test program; each test's QtApplication uses it.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { application_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[12] = "qt_ui_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> application_;
+};
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+bool AllOf(const QString& text, const char* allowed, int length = 16) {
+  if (text.size() != length) return false;
+  for (QChar c : text)
+    if (!QString::fromLatin1(allowed).contains(c)) return false;
+  return true;
+}
+
+// What a test saw of a box while it was open.
+struct SeenBox {
+  QString kind;  // the box's objectName: "MessageBox" or "ErrorBox"
+  QString caption, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QStringList buttons;
+  QString defaultButton;
+  bool applicationModal = false;
+  bool ownerVisible = false;
+  QSize textSize;
+};
+
+// Watches for modal boxes while it lives, records each one and answers it
+// with `answer` (by default the Enter key on the box's focused button).
+class BoxAnswerer {
+ public:
+  using Answer = std::function<void(QWidget& box)>;
+  static void PressEnter(QWidget& box) {
+    QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
+    QTest::keyClick(target, Qt::Key_Return);
+  }
+
+  explicit BoxAnswerer(Answer answer = PressEnter, std::function<void()> whileOpen = {})
+      : answer_(std::move(answer)), whileOpen_(std::move(whileOpen)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+    timer_.start();
+  }
+
+  std::vector<SeenBox> seen;
+
+ private:
+  void Look() {
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr || !box->isVisible() || box == answered_.data()) return;
+    answered_ = box;
+    SeenBox s;
+    s.kind = box->objectName();
+    s.caption = box->windowTitle();
+    s.applicationModal = box->windowModality() == Qt::ApplicationModal;
+    s.ownerVisible = box->parentWidget() != nullptr && box->parentWidget()->isVisible();
+    if (auto* message = qobject_cast<QMessageBox*>(box)) {
+      s.text = message->text();
+      s.icon = message->icon();
+    } else if (auto* label = box->findChild<QLabel*>(QStringLiteral("MessageText"))) {
+      s.text = label->text();
+      s.textSize = label->size();
+    }
+    for (QPushButton* button : box->findChildren<QPushButton*>()) {
+      if (!button->isVisible()) continue;
+      s.buttons << button->text();
+      if (button->isDefault()) s.defaultButton = button->text();
+    }
+    seen.push_back(s);
+    if (whileOpen_) whileOpen_();
+    answer_(*box);
+  }
+
+  Answer answer_;
+  std::function<void()> whileOpen_;
+  QTimer timer_;
+  QPointer<QWidget> answered_;
+};
+
+class QtForm1Test : public ::testing::Test {
+ protected:
+  QtForm1Test() {
+    app::InitializeApplication(application);
+    form = std::make_unique<mainform::TForm1>(application, folder.Path());
+  }
+
+  QtForm& Form() { return dynamic_cast<QtForm&>(form->Window()); }
+  QWidget* Window() { return Form().Window(); }
+  template <typename T>
+  T* Widget(const char* name) {
+    T* widget = Window()->findChild<T*>(QString::fromLatin1(name));
+    if (widget == nullptr) throw std::logic_error(std::string("no widget ") + name);
+    return widget;
+  }
+  QLineEdit* Edit1() { return Widget<QLineEdit>("Edit1"); }
+  QLabel* Label2() { return Widget<QLabel>("Label2"); }
+  QRadioButton* Item(int index) { return Widget<QRadioButton>(("RadioGroup1_" + std::to_string(index)).c_str()); }
+
+  // Shows the window as Run does and waits until it is active.
+  void Show() {
+    QtApplication::ShowCentred(Form());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+  }
+  void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : Window();
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+  }
+  void TypeSerial(const QString& text) {
+    QTest::mouseClick(Edit1(), Qt::LeftButton);
+    QTest::keyClick(Edit1(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Edit1(), Qt::Key_Delete);
+    QTest::keyClicks(Edit1(), text);
+  }
+  void WithPackage(bool driverFolder, bool script) {
+    if (driverFolder) testsupport::MakeFolder(folder / "usbdrv");
+    if (script) WriteFileBytes(folder / "CompileAs.bat", kRecordingScript);
+  }
+  std::string HeaderPath() const { return firmware::HeaderFilePath(folder.Path()); }
+  std::string RecordedArguments() {
+    const std::string path = folder / "args.txt";
+    return testsupport::WaitForFile(path) ? ReadFileBytes(path) : "<script not run>";
+  }
+
+  TempFolder folder{"Firmware & Co ä"};
+  QtApplication application;
+  std::unique_ptr<mainform::TForm1> form;
+};
+
+TEST_F(QtForm1Test, OpensCentredWithItsCaptionAGeneratedSerialAndTheFocusOnButton1) {
+  Show();
+  EXPECT_EQ(Window()->windowTitle(), "Firmwaretool");
+  EXPECT_TRUE(QGuiApplication::applicationDisplayName() == QGuiApplication::applicationName() ||
+              QGuiApplication::applicationDisplayName().isEmpty());
+  EXPECT_EQ(QGuiApplication::applicationName(), kTitle);
+  EXPECT_EQ(QGuiApplication::desktopFileName(), "firmwaretool");
+  EXPECT_FALSE(QApplication::windowIcon().isNull());
+
+  const QString serial = Edit1()->text();
+  EXPECT_TRUE(AllOf(serial, "0123456789ABCDEF")) << serial.toStdString();
+  EXPECT_NE(serial, "0000000000000042");
+  EXPECT_EQ(Label2()->text(), "(OK)");
+  EXPECT_EQ(Label2()->palette().color(QPalette::WindowText), QColor(Qt::black));
+  EXPECT_TRUE(Item(1)->isChecked());
+  EXPECT_EQ(form->RadioGroup1->ItemIndex(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), Widget<QPushButton>("Button1"));
+
+  const Qt::WindowFlags flags = Window()->windowFlags();
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  const QSize client(Scaled(337), Scaled(121));
+  EXPECT_EQ(Window()->size(), client);
+  EXPECT_EQ(Window()->minimumSize(), client);
+  EXPECT_EQ(Window()->maximumSize(), client);
+  const QPoint offCentre = Window()->frameGeometry().center() - Window()->screen()->availableGeometry().center();
+  EXPECT_LE(offCentre.manhattanLength(), 2);
+  for (const char* name : {"Button1", "Button2"}) {
+    EXPECT_FALSE(Widget<QPushButton>(name)->isDefault()) << name;
+  }
+}
+
+TEST_F(QtForm1Test, ControlsLieAtTheirStoredBoundsAndShowTheirWholeText) {
+  Show();
+  for (const ui::ControlProperties& control : mainform::Form1Properties().controls) {
+    SCOPED_TRACE(control.name);
+    const QWidget* widget = Widget<QWidget>(control.name.c_str());
+    const QRect at = widget->geometry();
+    EXPECT_EQ(at.topLeft(), QPoint(Scaled(control.bounds.left), Scaled(control.bounds.top)));
+    if (control.autoSize) {
+      EXPECT_GE(at.width(), widget->sizeHint().width());
+    } else {
+      EXPECT_EQ(at.size(), QSize(Scaled(control.bounds.width), Scaled(control.bounds.height)));
+    }
+    EXPECT_TRUE(Window()->rect().contains(at)) << "inside the client area";
+  }
+  // Every caption fits its control in the substitute font.
+  for (const char* name : {"Button1", "Button2"}) {
+    const auto* button = Widget<QPushButton>(name);
+    EXPECT_LT(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 8) << name;
+  }
+  for (int i = 0; i < 4; ++i) {
+    const QRadioButton* item = Item(i);
+    EXPECT_GE(item->width(), item->sizeHint().width()) << i;
+    EXPECT_GE(item->height(), item->fontMetrics().height()) << i;
+  }
+  EXPECT_LT(Widget<QLabel>("Label1")->geometry().right(), Label2()->geometry().left());
+}
+
+TEST_F(QtForm1Test, TypingRefreshesTheStatusLineWithItsColourAndWidth) {
+  Show();
+  const int left = Label2()->x();
+  const int okWidth = Label2()->width();
+  struct {
+    const char* keys;  // typed at the end; "\b" is Backspace
+    const char* status;
+    QColor colour;
+  } steps[] = {
+      {"", "(noch 16 Zeichen)", Qt::red},
+      {"ABCDEFGHIJKLMNO", "(noch 1 Zeichen)", Qt::red},
+      {"P", "(OK)", Qt::black},
+      {"Q", "(max. 16 Zeichen!)", Qt::red},
+      {"\b", "(OK)", Qt::black},
+      {"\b", "(noch 1 Zeichen)", Qt::red},
+  };
+  TypeSerial("");
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.keys);
+    const std::string keys = step.keys;
+    if (keys == "\b") {
+      QTest::keyClick(Edit1(), Qt::Key_Backspace);
+    } else {
+      QTest::keyClicks(Edit1(), QString::fromLatin1(step.keys));
+    }
+    EXPECT_EQ(Label2()->text(), step.status);
+    EXPECT_EQ(Label2()->palette().color(QPalette::WindowText), step.colour);
+    EXPECT_EQ(Label2()->x(), left);
+    EXPECT_GE(Label2()->width(), Label2()->sizeHint().width());
+  }
+  EXPECT_GT(Label2()->width(), okWidth);
+  EXPECT_TRUE(Window()->rect().contains(Label2()->geometry()));
+}
+
+TEST_F(QtForm1Test, EditRaisesOnChangeOnlyForARealChange) {
+  int changes = 0;
+  auto handler = form->Edit1->OnChange;
+  form->Edit1->OnChange = [&] {
+    ++changes;
+    handler();
+  };
+  const std::string start = form->Edit1->Text();
+  form->Edit1->SetText(start);
+  EXPECT_EQ(changes, 0);
+  form->Edit1->SetText("abc");
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(Label2()->text(), "(noch 13 Zeichen)");
+  Edit1()->setText("abc");  // Qt itself, the same text
+  EXPECT_EQ(changes, 1);
+  form->Edit1->SetText("äöü€");
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(form->Edit1->Text(), "äöü€");
+  Show();
+  QTest::keyClick(Edit1(), Qt::Key_End);
+  QTest::keyClicks(Edit1(), QStringLiteral("xy"));
+  EXPECT_EQ(changes, 4);
+  EXPECT_EQ(form->Edit1->Text(), "äöü€xy");
+}
+
+TEST_F(QtForm1Test, TabAndShiftTabVisitButton1Edit1Button2AndTheCheckedItem) {
+  Show();
+  QWidget* button1 = Widget<QPushButton>("Button1");
+  QWidget* button2 = Widget<QPushButton>("Button2");
+  const std::vector<QWidget*> forward = {Edit1(), button2, Item(1), button1, Edit1()};
+  for (QWidget* expected : forward) {
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
+    if (expected == Edit1()) {
+      EXPECT_EQ(Edit1()->selectedText(), Edit1()->text()) << "entered by keyboard: all selected";
+    }
+  }
+  const std::vector<QWidget*> backward = {button1, Item(1), button2, Edit1()};
+  for (QWidget* expected : backward) {
+    Press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
+  }
+  EXPECT_EQ(Edit1()->selectedText(), Edit1()->text());
+
+  // Another item chosen: it is now the group's one tab stop.
+  QTest::mouseClick(Item(3), Qt::LeftButton);
+  button2->setFocus(Qt::OtherFocusReason);
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), Item(3));
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), button1);
+}
+
+TEST_F(QtForm1Test, AMouseClickInTheEditPlacesTheCaretWithoutSelecting) {
+  Show();
+  QTest::mouseClick(Edit1(), Qt::LeftButton, Qt::NoModifier, QPoint(4, Edit1()->height() / 2));
+  EXPECT_EQ(QApplication::focusWidget(), Edit1());
+  EXPECT_FALSE(Edit1()->hasSelectedText());
+}
+
+TEST_F(QtForm1Test, PickingAnotherTypeGeneratesAndPickingTheSameChangesNothing) {
+  Show();
+  int changes = 0;
+  auto handler = form->Edit1->OnChange;
+  form->Edit1->OnChange = [&] {
+    ++changes;
+    handler();
+  };
+  const QString start = Edit1()->text();
+  QTest::mouseClick(Item(1), Qt::LeftButton);
+  EXPECT_EQ(Edit1()->text(), start);
+  EXPECT_EQ(changes, 0);
+
+  QTest::mouseClick(Item(0), Qt::LeftButton);
+  EXPECT_TRUE(AllOf(Edit1()->text(), "0123456789")) << Edit1()->text().toStdString();
+  EXPECT_EQ(form->RadioGroup1->ItemIndex(), 0);
+  EXPECT_EQ(changes, 1);
+
+  // The arrow keys move the choice inside the group, one pick each.
+  Item(0)->setFocus(Qt::OtherFocusReason);
+  struct {
+    int key, index;
+    const char* allowed;
+  } moves[] = {
+      {Qt::Key_Down, 1, "0123456789ABCDEF"},
+      {Qt::Key_Down, 2, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+      {Qt::Key_Down, 3, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+      {Qt::Key_Up, 2, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.index);
+    Press(move.key);
+    EXPECT_EQ(form->RadioGroup1->ItemIndex(), move.index);
+    EXPECT_TRUE(Item(move.index)->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), Item(move.index));
+    EXPECT_TRUE(AllOf(Edit1()->text(), move.allowed)) << Edit1()->text().toStdString();
+  }
+  EXPECT_EQ(changes, 5);
+
+  // Set by the program, the choice raises nothing.
+  form->RadioGroup1->SetItemIndex(0);
+  EXPECT_TRUE(Item(0)->isChecked());
+  EXPECT_EQ(changes, 5);
+  form->RadioGroup1->SetItemIndex(-1);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(Item(i)->isChecked()) << i;
+  EXPECT_EQ(form->RadioGroup1->ItemIndex(), -1);
+}
+
+TEST_F(QtForm1Test, AFocusedButtonAnswersEnterReturnAndSpaceAndTheEditNeither) {
+  Show();
+  int clicks1 = 0, clicks2 = 0;
+  form->Button1->OnClick = [&] { ++clicks1; };
+  form->Button2->OnClick = [&] { ++clicks2; };
+  struct {
+    const char* button;
+    int* clicks;
+  } buttons[] = {{"Button1", &clicks1}, {"Button2", &clicks2}};
+  for (const auto& b : buttons) {
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+      SCOPED_TRACE(std::string(b.button) + " " + std::to_string(key));
+      const int before = *b.clicks;
+      Widget<QPushButton>(b.button)->setFocus(Qt::TabFocusReason);
+      Press(key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+      EXPECT_EQ(*b.clicks, before + 1);
+    }
+  }
+  Edit1()->setFocus(Qt::TabFocusReason);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(clicks1 + clicks2, 6) << "no default button";
+  QTest::mouseClick(Widget<QPushButton>("Button2"), Qt::LeftButton);
+  EXPECT_EQ(clicks2, 4);
+}
+
+TEST_F(QtForm1Test, EnterAtTheStartWritesTheHeaderStartsTheScriptAndReports) {
+  WithPackage(true, true);
+  Show();
+  const std::string serial = form->Edit1->Text();
+  BoxAnswerer answerer;
+  Press(Qt::Key_Return);  // the focus is on Button1
+
+  ASSERT_EQ(answerer.seen.size(), 1u);
+  const SeenBox& box = answerer.seen[0];
+  EXPECT_EQ(box.kind, "MessageBox");
+  EXPECT_EQ(box.caption, kTitle);
+  EXPECT_EQ(box.text, ToQString("Ihre Firmware wurde erstellt und ist nun im Ordner \"" + folder.Path() +
+                                "output\" verfügbar."));
+  EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(box.buttons, QStringList{"OK"});
+  EXPECT_EQ(box.defaultButton, "OK");
+  EXPECT_TRUE(box.applicationModal);
+  EXPECT_TRUE(box.ownerVisible);
+  EXPECT_EQ(ReadFileBytes(HeaderPath()), firmware::MakeUsbConfigHeader(serial));
+  EXPECT_EQ(RecordedArguments(), "[" + serial + "]\r\n");
+  EXPECT_TRUE(Window()->isVisible());
+}
+
+TEST_F(QtForm1Test, WithoutTheScriptTheMessageComesFirstAndThenTheWindowCloses) {
+  WithPackage(true, false);
+  Show();
+  bool visibleWhileShown = false;
+  BoxAnswerer answerer(BoxAnswerer::PressEnter, [&] { visibleWhileShown = Window()->isVisible(); });
+  QTest::mouseClick(Widget<QPushButton>("Button1"), Qt::LeftButton);
+  ASSERT_EQ(answerer.seen.size(), 1u);
+  EXPECT_EQ(answerer.seen[0].text,
+            "Die Datei \"CompileAs.bat\" konnte nicht gefunden werden. Bitte laden Sie die Firmware neu von "
+            "https://www.varelumendmx.de/firmware herunter.");
+  EXPECT_TRUE(visibleWhileShown);
+  EXPECT_FALSE(Window()->isVisible());
+  EXPECT_TRUE(std::filesystem::exists(testsupport::FsPath(HeaderPath())));
+}
+
+TEST_F(QtForm1Test, AHeaderThatCannotBeCreatedShowsTheErrorBoxAndTheWindowStays) {
+  WithPackage(true, true);
+  testsupport::MakeFolder(HeaderPath());  // a folder where the header should be
+  Show();
+  TypeSerial(QStringLiteral("ABCDEFGH12345678"));
+  BoxAnswerer answerer;
+  QTest::mouseClick(Widget<QPushButton>("Button1"), Qt::LeftButton);
+
+  ASSERT_EQ(answerer.seen.size(), 1u);
+  const SeenBox& box = answerer.seen[0];
+  EXPECT_EQ(box.kind, "ErrorBox");
+  EXPECT_EQ(box.caption, kTitle);
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_EQ(box.buttons.size(), 1);
+  EXPECT_TRUE(box.applicationModal);
+  const QString start = ToQString("Datei \"" + HeaderPath() + "\" kann nicht erstellt werden. ");
+  EXPECT_TRUE(box.text.startsWith(start)) << box.text.toStdString();
+  EXPECT_TRUE(box.text.endsWith('.')) << box.text.toStdString();
+  EXPECT_GT(box.text.size(), start.size() + 1);
+  EXPECT_TRUE(Window()->isVisible());
+  EXPECT_EQ(Edit1()->text(), "ABCDEFGH12345678");
+}
+
+TEST_F(QtForm1Test, AnErrorInAHandlerIsShownAndTheNextEventStillArrives) {
+  Show();
+  int later = 0;
+  form->Button2->OnClick = [] { throw std::runtime_error("Etwas ging schief: 42"); };
+  form->Button1->OnClick = [&] { ++later; };
+  BoxAnswerer answerer;
+  QTest::mouseClick(Widget<QPushButton>("Button2"), Qt::LeftButton);
+  ASSERT_EQ(answerer.seen.size(), 1u);
+  EXPECT_EQ(answerer.seen[0].kind, "ErrorBox");
+  EXPECT_EQ(answerer.seen[0].text, "Etwas ging schief: 42.");
+  QTest::mouseClick(Widget<QPushButton>("Button1"), Qt::LeftButton);
+  EXPECT_EQ(later, 1);
+}
+
+TEST_F(QtForm1Test, ARefusalIsAPlainMessage) {
+  WithPackage(true, true);
+  Show();
+  TypeSerial(QStringLiteral("ABC"));
+  BoxAnswerer answerer;
+  QTest::mouseClick(Widget<QPushButton>("Button1"), Qt::LeftButton);
+  ASSERT_EQ(answerer.seen.size(), 1u);
+  EXPECT_EQ(answerer.seen[0].kind, "MessageBox");
+  EXPECT_EQ(answerer.seen[0].text, "Sie haben zu wenig Zeichen eingegeben!");
+  EXPECT_FALSE(std::filesystem::exists(testsupport::FsPath(HeaderPath())));
+}
+
+TEST_F(QtForm1Test, TheMessageBoxClosesAlikeByEnterEscOkAndItsCloseBox) {
+  Show();
+  const std::vector<std::pair<const char*, BoxAnswerer::Answer>> answers = {
+      {"Return", BoxAnswerer::PressEnter},
+      {"Enter", [](QWidget& box) { QTest::keyClick(&box, Qt::Key_Enter, Qt::KeypadModifier); }},
+      {"Esc", [](QWidget& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+      {"OK", [](QWidget& box) { QTest::mouseClick(box.findChild<QPushButton*>(), Qt::LeftButton); }},
+      {"close box", [](QWidget& box) { box.close(); }},
+  };
+  for (const auto& [how, answer] : answers) {
+    SCOPED_TRACE(how);
+    BoxAnswerer answerer(answer);
+    application.ShowMessageBox(kTitle, "Firma A & B\r\nzweite Zeile");
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, "Firma A & B\nzweite Zeile");
+    EXPECT_EQ(answerer.seen[0].buttons, QStringList{"OK"});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
+TEST_F(QtForm1Test, LongMessagesWrapAtHalfTheScreenAndAnEmptyOneStillHasItsBox) {
+  Show();
+  const int half = QGuiApplication::primaryScreen()->availableGeometry().width() / 2;
+  std::string longText;
+  for (int i = 0; i < 40; ++i) longText += "Seriennummer ";
+  longText += "Ende";
+  {
+    BoxAnswerer answerer;
+    application.ShowMessageBox(kTitle, longText);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_LE(answerer.seen[0].textSize.width(), half);
+    EXPECT_GE(answerer.seen[0].textSize.height(), 3 * Window()->fontMetrics().height());
+    EXPECT_EQ(answerer.seen[0].text, ToQString(longText));
+  }
+  {
+    BoxAnswerer answerer;
+    application.ShowMessageBox(kTitle, "");
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].caption, kTitle);
+    EXPECT_EQ(answerer.seen[0].buttons, QStringList{"OK"});
+  }
+}
+
+TEST_F(QtForm1Test, RunEndsWithExitCodeZeroWhenTheWindowIsClosed) {
+  // By the form's Close, and as the close box does.
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"Close", [this] { form->Window().Close(); }},
+      {"close box", [this] { Window()->close(); }},
+  };
+  for (const auto& [how, close] : ways) {
+    SCOPED_TRACE(how);
+    QTimer::singleShot(0, Window(), close);
+    EXPECT_EQ(application.Run(form->Window()), 0);
+    EXPECT_FALSE(Window()->isVisible());
+  }
+}
+
+TEST_F(QtForm1Test, RunEndsAfterTheMissingScriptMessage) {
+  BoxAnswerer answerer;
+  QTimer::singleShot(0, Window(), [this] {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    Press(Qt::Key_Space);  // the focus is on Button1
+  });
+  EXPECT_EQ(application.Run(form->Window()), 0);
+  ASSERT_EQ(answerer.seen.size(), 1u);
+  EXPECT_TRUE(answerer.seen[0].text.startsWith("Die Datei \"CompileAs.bat\""));
+}
+
+}  // namespace
+}  // namespace qtui
