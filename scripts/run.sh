@@ -1,7 +1,25 @@
 #!/bin/bash
-# Sets up a Debian machine and builds the Linux program.
+# Sets up a Debian machine, builds the Linux program and starts it beside a
+# fresh copy of the demonstration firmware package, in
+# build/linux/demo-package/. Starting it needs a display (X11 or Wayland).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset linux
 cmake --build --preset linux
+
+# The program works in the folder of its own file: lay it into the package.
+package=build/linux/demo-package
+rm -rf "$package"
+cp -r examples/demo-package "$package"
+rm -rf "$package/output" "$package/usbdrv/usbconfig.h"
+cp build/linux/firmwaretool "$package/firmwaretool"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: built $package/firmwaretool, but there is no display to show it on" >&2
+  echo "(neither DISPLAY nor WAYLAND_DISPLAY is set). With a virtual one:" >&2
+  echo "  Xvfb :77 & DISPLAY=:77 bash scripts/run.sh" >&2
+  exit 1
+fi
+echo "Starting $package/firmwaretool"
+exec "$package/firmwaretool"

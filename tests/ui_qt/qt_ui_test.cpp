@@ -73,6 +73,7 @@ struct SeenBox {
   bool applicationModal = false;
   bool ownerVisible = false;
   QSize textSize;
+  int offCentre = 0;  // from the primary screen's centre, in pixels
 };
 
 // Watches for modal boxes while it lives, records each one and answers it
@@ -104,6 +105,8 @@ class BoxAnswerer {
     s.caption = box->windowTitle();
     s.applicationModal = box->windowModality() == Qt::ApplicationModal;
     s.ownerVisible = box->parentWidget() != nullptr && box->parentWidget()->isVisible();
+    s.offCentre =
+        (box->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center()).manhattanLength();
     if (auto* message = qobject_cast<QMessageBox*>(box)) {
       s.text = message->text();
       s.icon = message->icon();
@@ -420,6 +423,7 @@ TEST_F(QtForm1Test, EnterAtTheStartWritesTheHeaderStartsTheScriptAndReports) {
   EXPECT_EQ(box.defaultButton, "OK");
   EXPECT_TRUE(box.applicationModal);
   EXPECT_TRUE(box.ownerVisible);
+  EXPECT_LE(box.offCentre, 2);
   EXPECT_EQ(ReadFileBytes(HeaderPath()), firmware::MakeUsbConfigHeader(serial));
   EXPECT_EQ(RecordedArguments(), "[" + serial + "]\r\n");
   EXPECT_TRUE(Window()->isVisible());
@@ -458,6 +462,7 @@ TEST_F(QtForm1Test, AHeaderThatCannotBeCreatedShowsTheErrorBoxAndTheWindowStays)
   const QString start = ToQString("Datei \"" + HeaderPath() + "\" kann nicht erstellt werden. ");
   EXPECT_TRUE(box.text.startsWith(start)) << box.text.toStdString();
   EXPECT_TRUE(box.text.endsWith('.')) << box.text.toStdString();
+  EXPECT_LE(box.offCentre, 2);
   EXPECT_GT(box.text.size(), start.size() + 1);
   EXPECT_TRUE(Window()->isVisible());
   EXPECT_EQ(Edit1()->text(), "ABCDEFGH12345678");

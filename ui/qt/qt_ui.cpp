@@ -106,6 +106,17 @@ void CentreOnPrimaryScreen(QWidget& widget) {
   widget.move(widget.pos() + (centred.topLeft() - frame.topLeft()));
 }
 
+// Runs a modal box centred on the screen. Shown first, the box has its final
+// size (and frame) when it is centred; exec() then only runs its loop. How
+// the box was closed does not matter to the caller.
+void ShowModalCentred(QDialog& box) {
+  box.adjustSize();
+  CentreOnPrimaryScreen(box);
+  box.show();
+  CentreOnPrimaryScreen(box);
+  box.exec();
+}
+
 }  // namespace
 
 QString ToQString(const std::string& text) {
@@ -435,10 +446,7 @@ void QtApplication::ShowMessageBox(const std::string& caption, const std::string
   column->addWidget(ok, 0, Qt::AlignHCenter);
   ok->setFocus(Qt::OtherFocusReason);
 
-  box.adjustSize();
-  CentreOnPrimaryScreen(box);
-  // Esc and the close box reject, Enter and OK accept: the caller sees no difference.
-  box.exec();
+  ShowModalCentred(box);
 }
 
 void QtApplication::ShowErrorBox(const std::string& caption, const std::string& text) {
@@ -448,7 +456,7 @@ void QtApplication::ShowErrorBox(const std::string& caption, const std::string& 
   box.setWindowModality(Qt::ApplicationModal);
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
-  box.exec();
+  ShowModalCentred(box);
 }
 
 }  // namespace qtui

@@ -1,0 +1,81 @@
+#!/bin/bash
+# The real program under its own Xvfb display, driven as a user would with
+# the keyboard: Enter right after the start creates the firmware with the
+# generated serial, the success message is answered, the window is closed.
+# Usage: program_under_xvfb.sh PROGRAM CLOSE_WINDOW_HELPER
+set -euo pipefail
+program=$1
+close_window=$2
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Polls a condition for up to ten seconds.
+wait_for() {
+  local i
+  for i in $(seq 100); do
+    if eval "$1"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+display=""
+for n in $(seq 140 199); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free display number"
+
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+wait_for "xdpyinfo >/dev/null 2>&1" || fail "Xvfb did not start on $display"
+
+# A firmware package with a build script that records its arguments.
+package=$work/package
+mkdir -p "$package/usbdrv"
+cp "$program" "$package/firmwaretool"
+cat >"$package/CompileAs.bat" <<'SCRIPT'
+d=$(dirname "$0"); printf '%s\n' "$*" > "$d/args.tmp"; mv "$d/args.tmp" "$d/args.txt"
+SCRIPT
+
+# Started from another folder: the program works in its own.
+(cd "$work" && exec "$package/firmwaretool") >"$work/program.log" 2>&1 &
+program_pid=$!
+
+find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+wait_for '[ -n "$(find_window Firmwaretool)" ]' || fail "the main window did not appear"
+window=$(find_window Firmwaretool)
+xdotool windowfocus --sync "$window"
+xdotool key Return  # the focus is on Button1 "Firmware erstellen..."
+
+wait_for '[ -f "$package/args.txt" ]' || fail "the build script was not started"
+serial=$(cat "$package/args.txt")
+[[ "$serial" =~ ^[0-9A-F]{16}$ ]] || fail "the script got '$serial', not 16 hexadecimal digits"
+list=$(printf '%s' "$serial" | sed "s/./'&',/g; s/,\$//")
+grep -q "^#define USB_CFG_SERIAL_NUMBER     $list" "$package/usbdrv/usbconfig.h" ||
+  fail "usbdrv/usbconfig.h does not hold the serial $serial"
+
+title="VARELUMEN DMX512 Interface Compiler"
+wait_for '[ -n "$(find_window "$title")" ]' || fail "the success message did not appear"
+box=$(find_window "$title")
+xdotool windowfocus --sync "$box"
+xdotool key Return
+wait_for '[ -z "$(find_window "$title")" ]' || fail "Enter did not close the message"
+
+"$close_window" "$window"
+wait_for '! kill -0 "$program_pid" 2>/dev/null' || fail "closing the window did not end the program"
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+[ "$status" -eq 0 ] || fail "the program ended with exit code $status"
+echo "OK: serial $serial written and passed to the script; the program ended with 0"
