@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -225,6 +227,21 @@ TEST_F(QtForm1Test, ControlsLieAtTheirStoredBoundsAndShowTheirWholeText) {
     }
     EXPECT_TRUE(Window()->rect().contains(at)) << "inside the client area";
   }
+  // The window's font: the stored size, in a face of the substitute list
+  // rather than whatever fontconfig would pick for the unknown name.
+  const QFont font = Window()->font();
+  EXPECT_EQ(font.pointSize(), 8);
+  QString firstInstalled;
+  for (const QString& family : font.families()) {
+    if (QFontDatabase::families().contains(family)) {
+      firstInstalled = family;
+      break;
+    }
+  }
+  ASSERT_FALSE(firstInstalled.isEmpty());
+  EXPECT_EQ(QFontInfo(font).family(), firstInstalled);
+  EXPECT_EQ(Edit1()->font(), font);
+
   // Every caption fits its control in the substitute font.
   for (const char* name : {"Button1", "Button2"}) {
     const auto* button = Widget<QPushButton>(name);
