@@ -160,6 +160,12 @@ class QtForm1Test : public ::testing::Test {
     QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : Window();
     QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
   }
+  // A click that arrives as the window system delivers it, so that Qt's
+  // modality applies (a click sent to the widget itself would bypass it).
+  void ClickAsTheSystem(QWidget* widget) {
+    QTest::mouseClick(Window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(Window(), widget->rect().center()));
+  }
   void TypeSerial(const QString& text) {
     QTest::mouseClick(Edit1(), Qt::LeftButton);
     QTest::keyClick(Edit1(), Qt::Key_A, Qt::ControlModifier);
@@ -499,16 +505,30 @@ TEST_F(QtForm1Test, AnErrorInAHandlerIsShownAndTheNextEventStillArrives) {
   EXPECT_EQ(later, 1);
 }
 
-TEST_F(QtForm1Test, ARefusalIsAPlainMessage) {
+TEST_F(QtForm1Test, ARefusalIsAPlainMessageAndTheWindowTakesNoInputMeanwhile) {
   WithPackage(true, true);
   Show();
   TypeSerial(QStringLiteral("ABC"));
-  BoxAnswerer answerer;
+  const QString typed = Edit1()->text();
+  int generated = 0;
+  form->Button2->OnClick = [&] { ++generated; };
+  BoxAnswerer answerer(BoxAnswerer::PressEnter, [&] {
+    ClickAsTheSystem(Widget<QPushButton>("Button2"));
+    ClickAsTheSystem(Item(0));
+  });
   QTest::mouseClick(Widget<QPushButton>("Button1"), Qt::LeftButton);
   ASSERT_EQ(answerer.seen.size(), 1u);
   EXPECT_EQ(answerer.seen[0].kind, "MessageBox");
   EXPECT_EQ(answerer.seen[0].text, "Sie haben zu wenig Zeichen eingegeben!");
   EXPECT_FALSE(std::filesystem::exists(testsupport::FsPath(HeaderPath())));
+  EXPECT_EQ(generated, 0);
+  EXPECT_TRUE(Item(1)->isChecked());
+  EXPECT_EQ(Edit1()->text(), typed);
+  // Afterwards the window takes input again.
+  ClickAsTheSystem(Widget<QPushButton>("Button2"));
+  EXPECT_EQ(generated, 1);
+  ClickAsTheSystem(Item(0));
+  EXPECT_TRUE(Item(0)->isChecked());
 }
 
 TEST_F(QtForm1Test, TheMessageBoxClosesAlikeByEnterEscOkAndItsCloseBox) {
