@@ -18,7 +18,6 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -42,7 +41,8 @@ const char kTitle[] = "VARELUMEN DMX512 Interface Compiler";
 
 // The build script as /bin/sh runs it: it records its parameters as "[...]".
 const char kRecordingScript[] =
-    "d=$(dirname \"$0\"); printf '[%s]\\r\\n' \"$*\" > \"$d/args.tmp\"; mv \"$d/args.tmp\" \"$d/args.txt\"\n";
+    "d=$(dirname \"$0\"); printf '[%s]\\r\\n' \"$*\" > \"$d/args.tmp\"; mv \"$d/args.tmp\" "
+    "\"$d/args.txt\"\n";
 
 // One QApplication for the whole test program; each test's QtApplication uses it.
 class QtEnvironment : public ::testing::Environment {
@@ -56,7 +56,8 @@ class QtEnvironment : public ::testing::Environment {
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QApplication> application_;
 };
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] const auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 bool AllOf(const QString& text, const char* allowed, int length = 16) {
   if (text.size() != length) return false;
@@ -107,8 +108,9 @@ class BoxAnswerer {
     s.caption = box->windowTitle();
     s.applicationModal = box->windowModality() == Qt::ApplicationModal;
     s.ownerVisible = box->parentWidget() != nullptr && box->parentWidget()->isVisible();
-    s.offCentre =
-        (box->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center()).manhattanLength();
+    s.offCentre = (box->frameGeometry().center() -
+                   QGuiApplication::primaryScreen()->availableGeometry().center())
+                      .manhattanLength();
     if (auto* message = qobject_cast<QMessageBox*>(box)) {
       s.text = message->text();
       s.icon = message->icon();
@@ -149,7 +151,9 @@ class QtForm1Test : public ::testing::Test {
   }
   QLineEdit* Edit1() { return Widget<QLineEdit>("Edit1"); }
   QLabel* Label2() { return Widget<QLabel>("Label2"); }
-  QRadioButton* Item(int index) { return Widget<QRadioButton>(("RadioGroup1_" + std::to_string(index)).c_str()); }
+  QRadioButton* Item(int index) {
+    return Widget<QRadioButton>(("RadioGroup1_" + std::to_string(index)).c_str());
+  }
 
   // Shows the window as Run does and waits until it is active.
   void Show() {
@@ -157,7 +161,8 @@ class QtForm1Test : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
   }
   void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : Window();
+    QWidget* target =
+        QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : Window();
     QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
   }
   // A click that arrives as the window system delivers it, so that Qt's
@@ -206,13 +211,15 @@ TEST_F(QtForm1Test, OpensCentredWithItsCaptionAGeneratedSerialAndTheFocusOnButto
   EXPECT_EQ(QApplication::focusWidget(), Widget<QPushButton>("Button1"));
 
   const Qt::WindowFlags flags = Window()->windowFlags();
-  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                        Qt::WindowContextHelpButtonHint));
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   const QSize client(Scaled(337), Scaled(121));
   EXPECT_EQ(Window()->size(), client);
   EXPECT_EQ(Window()->minimumSize(), client);
   EXPECT_EQ(Window()->maximumSize(), client);
-  const QPoint offCentre = Window()->frameGeometry().center() - Window()->screen()->availableGeometry().center();
+  const QPoint offCentre =
+      Window()->frameGeometry().center() - Window()->screen()->availableGeometry().center();
   EXPECT_LE(offCentre.manhattanLength(), 2);
   for (const char* name : {"Button1", "Button2"}) {
     EXPECT_FALSE(Widget<QPushButton>(name)->isDefault()) << name;
@@ -270,12 +277,9 @@ TEST_F(QtForm1Test, TypingRefreshesTheStatusLineWithItsColourAndWidth) {
     const char* status;
     QColor colour;
   } steps[] = {
-      {"", "(noch 16 Zeichen)", Qt::red},
-      {"ABCDEFGHIJKLMNO", "(noch 1 Zeichen)", Qt::red},
-      {"P", "(OK)", Qt::black},
-      {"Q", "(max. 16 Zeichen!)", Qt::red},
-      {"\b", "(OK)", Qt::black},
-      {"\b", "(noch 1 Zeichen)", Qt::red},
+      {"", "(noch 16 Zeichen)", Qt::red}, {"ABCDEFGHIJKLMNO", "(noch 1 Zeichen)", Qt::red},
+      {"P", "(OK)", Qt::black},           {"Q", "(max. 16 Zeichen!)", Qt::red},
+      {"\b", "(OK)", Qt::black},          {"\b", "(noch 1 Zeichen)", Qt::red},
   };
   TypeSerial("");
   for (const auto& step : steps) {
@@ -439,8 +443,8 @@ TEST_F(QtForm1Test, EnterAtTheStartWritesTheHeaderStartsTheScriptAndReports) {
   const SeenBox& box = answerer.seen[0];
   EXPECT_EQ(box.kind, "MessageBox");
   EXPECT_EQ(box.caption, kTitle);
-  EXPECT_EQ(box.text, ToQString("Ihre Firmware wurde erstellt und ist nun im Ordner \"" + folder.Path() +
-                                "output\" verfügbar."));
+  EXPECT_EQ(box.text, ToQString("Ihre Firmware wurde erstellt und ist nun im Ordner \"" +
+                                folder.Path() + "output\" verfügbar."));
   EXPECT_EQ(box.icon, QMessageBox::NoIcon);
   EXPECT_EQ(box.buttons, QStringList{"OK"});
   EXPECT_EQ(box.defaultButton, "OK");
@@ -460,7 +464,8 @@ TEST_F(QtForm1Test, WithoutTheScriptTheMessageComesFirstAndThenTheWindowCloses) 
   QTest::mouseClick(Widget<QPushButton>("Button1"), Qt::LeftButton);
   ASSERT_EQ(answerer.seen.size(), 1u);
   EXPECT_EQ(answerer.seen[0].text,
-            "Die Datei \"CompileAs.bat\" konnte nicht gefunden werden. Bitte laden Sie die Firmware neu von "
+            "Die Datei \"CompileAs.bat\" konnte nicht gefunden werden. Bitte laden Sie die "
+            "Firmware neu von "
             "https://www.varelumendmx.de/firmware herunter.");
   EXPECT_TRUE(visibleWhileShown);
   EXPECT_FALSE(Window()->isVisible());
@@ -537,7 +542,8 @@ TEST_F(QtForm1Test, TheMessageBoxClosesAlikeByEnterEscOkAndItsCloseBox) {
       {"Return", BoxAnswerer::PressEnter},
       {"Enter", [](QWidget& box) { QTest::keyClick(&box, Qt::Key_Enter, Qt::KeypadModifier); }},
       {"Esc", [](QWidget& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
-      {"OK", [](QWidget& box) { QTest::mouseClick(box.findChild<QPushButton*>(), Qt::LeftButton); }},
+      {"OK",
+       [](QWidget& box) { QTest::mouseClick(box.findChild<QPushButton*>(), Qt::LeftButton); }},
       {"close box", [](QWidget& box) { box.close(); }},
   };
   for (const auto& [how, answer] : answers) {

@@ -17,7 +17,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -132,8 +131,9 @@ QFont FormFont(const ui::FontProperties& font) {
   QFont result;
   // The stored face first, then faces of about its width; fontconfig's own
   // choice for an unknown name is often a much wider face.
-  result.setFamilies({ToQString(font.name), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial"),
+  result.setFamilies({ToQString(font.name), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arimo"), QStringLiteral("Arial"),
                       QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
   result.setStyleHint(QFont::SansSerif);
   result.setPointSize(font.pointSize);
@@ -147,7 +147,10 @@ int Scaled(int pixels96) { return static_cast<int>(std::lround(pixels96 * ScaleF
 // ---- Label ----
 
 QtLabel::QtLabel(const ui::ControlProperties& p, QWidget* parent)
-    : name_(p.name), autoSize_(p.autoSize), height_(Scaled(p.bounds.height)), label_(new QLabel(parent)) {
+    : name_(p.name),
+      autoSize_(p.autoSize),
+      height_(Scaled(p.bounds.height)),
+      label_(new QLabel(parent)) {
   label_->setObjectName(ToQString(p.name));
   label_->setTextFormat(Qt::PlainText);
   label_->setFocusPolicy(Qt::NoFocus);
@@ -187,7 +190,8 @@ QtEdit::QtEdit(const ui::ControlProperties& p, QWidget* parent)
   edit_->setText(held_);
   // Qt selects the whole text when the field is entered with Tab or
   // Shift+Tab, and places the caret where a mouse click falls.
-  QObject::connect(edit_, &QLineEdit::textChanged, edit_, [this](const QString& text) { TextChanged(text); });
+  QObject::connect(edit_, &QLineEdit::textChanged, edit_,
+                   [this](const QString& text) { TextChanged(text); });
 }
 
 std::string QtEdit::Text() const { return FromQString(edit_->text()); }
@@ -219,7 +223,10 @@ QtButton::QtButton(const ui::ControlProperties& p, QWidget* parent)
 // ---- Radio group ----
 
 QtRadioGroup::QtRadioGroup(const ui::ControlProperties& p, QWidget* parent)
-    : name_(p.name), index_(-1), box_(new QGroupBox(ToQString(p.text), parent)), group_(new QButtonGroup(box_)) {
+    : name_(p.name),
+      index_(-1),
+      box_(new QGroupBox(ToQString(p.text), parent)),
+      group_(new QButtonGroup(box_)) {
   box_->setObjectName(ToQString(p.name));
   box_->setGeometry(ScaledRect(p.bounds));
   box_->setFocusPolicy(Qt::NoFocus);
@@ -284,8 +291,8 @@ void QtRadioGroup::Picked(int index) {
 QtForm::QtForm(const ui::FormProperties& p) : window_(std::make_unique<FormWindow>()) {
   QWidget& window = *window_;
   window.setObjectName(ToQString(p.name));
-  window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                        Qt::MSWindowsFixedSizeDialogHint);
+  window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   window.setWindowTitle(ToQString(p.caption));
   window.setFont(FormFont(p.font));
   window.setFixedSize(Scaled(p.clientWidth), Scaled(p.clientHeight));
@@ -325,9 +332,12 @@ QtForm::QtForm(const ui::FormProperties& p) : window_(std::make_unique<FormWindo
     controls_.emplace(control.name, std::move(made));
   }
 
-  std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& stop : stops) tabChain_.insert(tabChain_.end(), stop.second.begin(), stop.second.end());
-  for (std::size_t i = 1; i < tabChain_.size(); ++i) QWidget::setTabOrder(tabChain_[i - 1], tabChain_[i]);
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& stop : stops)
+    tabChain_.insert(tabChain_.end(), stop.second.begin(), stop.second.end());
+  for (std::size_t i = 1; i < tabChain_.size(); ++i)
+    QWidget::setTabOrder(tabChain_[i - 1], tabChain_[i]);
 }
 
 QtForm::~QtForm() = default;
@@ -401,8 +411,8 @@ QWidget* QtApplication::BoxOwner() const {
 }
 
 void QtApplication::ShowMessageBox(const std::string& caption, const std::string& text) {
-  QDialog box(BoxOwner(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint);
+  QDialog box(BoxOwner(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   box.setObjectName(QStringLiteral("MessageBox"));
   box.setWindowTitle(ToQString(caption));
   box.setWindowModality(Qt::ApplicationModal);
@@ -423,12 +433,14 @@ void QtApplication::ShowMessageBox(const std::string& caption, const std::string
   const QScreen* screen = QGuiApplication::primaryScreen();
   const int limit = screen != nullptr ? screen->availableGeometry().width() / 2 : Scaled(640);
   int widest = 0;
-  for (const QString& line : shown.split(QChar('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+  for (const QString& line : shown.split(QChar('\n')))
+    widest = std::max(widest, metrics.horizontalAdvance(line));
   // Wide enough, too, for the caption to be read in a title bar.
   const QFontMetrics captionMetrics(QApplication::font());
   const int forCaption = captionMetrics.horizontalAdvance(ToQString(caption)) + Scaled(64);
   const int width = std::min(std::max(widest + 1, forCaption), limit);
-  const QRect needed = metrics.boundingRect(QRect(0, 0, width, INT_MAX / 2), Qt::TextWordWrap | Qt::AlignLeft, shown);
+  const QRect needed = metrics.boundingRect(QRect(0, 0, width, INT_MAX / 2),
+                                            Qt::TextWordWrap | Qt::AlignLeft, shown);
   label->setFixedSize(std::max(width, needed.width()), std::max(needed.height(), metrics.height()));
 
   auto* ok = new QPushButton(QStringLiteral("OK"), &box);
@@ -450,7 +462,8 @@ void QtApplication::ShowMessageBox(const std::string& caption, const std::string
 }
 
 void QtApplication::ShowErrorBox(const std::string& caption, const std::string& text) {
-  QMessageBox box(QMessageBox::Critical, ToQString(caption), BoxText(text), QMessageBox::Ok, BoxOwner());
+  QMessageBox box(QMessageBox::Critical, ToQString(caption), BoxText(text), QMessageBox::Ok,
+                  BoxOwner());
   box.setObjectName(QStringLiteral("ErrorBox"));
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
