@@ -58,7 +58,8 @@ void RegisterApplicationClass() {
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.hIcon = ::LoadIconW(wc.hInstance, L"MAINICON");
+    wc.hIcon = LoadMainIcon(::GetSystemMetrics(SM_CXICON));
+    wc.hIconSm = LoadMainIcon(::GetSystemMetrics(SM_CXSMICON));
     wc.lpszClassName = kApplicationClass;
     return ::RegisterClassExW(&wc) != 0;
   }();

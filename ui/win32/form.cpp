@@ -253,18 +253,26 @@ std::vector<const ui::ControlProperties*> CreationOrder(const ui::FormProperties
   }
   std::stable_sort(stops.begin(), stops.end(),
                    [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
-  for (const auto* stop : stops) {
-    for (auto label = labels.begin(); label != labels.end();) {
-      if ((*label)->bounds.left == stop->bounds.left && (*label)->bounds.top < stop->bounds.top) {
-        order.push_back(*label);
-        label = labels.erase(label);
-      } else {
-        ++label;
+  // The field a label names: the nearest tab stop below it at its left edge.
+  auto namedBy = [&](const ui::ControlProperties* label) -> const ui::ControlProperties* {
+    const ui::ControlProperties* nearest = nullptr;
+    for (const auto* stop : stops) {
+      if (stop->bounds.left == label->bounds.left && stop->bounds.top > label->bounds.top &&
+          (nearest == nullptr || stop->bounds.top < nearest->bounds.top)) {
+        nearest = stop;
       }
+    }
+    return nearest;
+  };
+  for (const auto* stop : stops) {
+    for (const auto* label : labels) {
+      if (namedBy(label) == stop) order.push_back(label);
     }
     order.push_back(stop);
   }
-  order.insert(order.end(), labels.begin(), labels.end());
+  for (const auto* label : labels) {
+    if (namedBy(label) == nullptr) order.push_back(label);
+  }
   return order;
 }
 
@@ -276,7 +284,8 @@ void RegisterFormClass() {
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.hIcon = ::LoadIconW(wc.hInstance, L"MAINICON");
+    wc.hIcon = LoadMainIcon(::GetSystemMetrics(SM_CXICON));
+    wc.hIconSm = LoadMainIcon(::GetSystemMetrics(SM_CXSMICON));
     wc.lpszClassName = kFormClass;
     return ::RegisterClassExW(&wc) != 0;
   }();
@@ -284,6 +293,24 @@ void RegisterFormClass() {
 }
 
 }  // namespace
+
+HICON LoadMainIcon(int size) {
+  // The icon is stored in German only; some loaders do not fall back from
+  // the user's language to another one, so ask for German by name.
+  HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  const WORD german = MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN);
+  HRSRC group = ::FindResourceExW(instance, RT_GROUP_ICON, L"MAINICON", german);
+  if (group == nullptr) return nullptr;
+  auto* directory = static_cast<PBYTE>(::LockResource(::LoadResource(instance, group)));
+  if (directory == nullptr) return nullptr;
+  const int id = ::LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+  HRSRC image = ::FindResourceExW(instance, RT_ICON, MAKEINTRESOURCEW(id), german);
+  if (image == nullptr) return nullptr;
+  auto* bits = static_cast<PBYTE>(::LockResource(::LoadResource(instance, image)));
+  if (bits == nullptr) return nullptr;
+  return ::CreateIconFromResourceEx(bits, ::SizeofResource(instance, image), TRUE, 0x00030000,
+                                    size, size, LR_DEFAULTCOLOR);
+}
 
 int ScreenDpi() {
   HDC dc = ::GetDC(nullptr);
@@ -307,16 +334,13 @@ Win32Form::Win32Form(const ui::FormProperties& properties, HWND owner) {
   ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   ::SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
 
-  HINSTANCE instance = ::GetModuleHandleW(nullptr);
-  if (auto* big = static_cast<HICON>(::LoadImageW(instance, L"MAINICON", IMAGE_ICON,
-                                                  ::GetSystemMetrics(SM_CXICON),
-                                                  ::GetSystemMetrics(SM_CYICON), 0))) {
-    ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  bigIcon_ = LoadMainIcon(::GetSystemMetrics(SM_CXICON));
+  smallIcon_ = LoadMainIcon(::GetSystemMetrics(SM_CXSMICON));
+  if (bigIcon_ != nullptr) {
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
   }
-  if (auto* small = static_cast<HICON>(::LoadImageW(instance, L"MAINICON", IMAGE_ICON,
-                                                    ::GetSystemMetrics(SM_CXSMICON),
-                                                    ::GetSystemMetrics(SM_CYSMICON), 0))) {
-    ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  if (smallIcon_ != nullptr) {
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
   }
 
   // The character height is given in pixels at 96 dpi; the system takes the
@@ -353,6 +377,8 @@ Win32Form::~Win32Form() {
   endsLoop_ = false;
   if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
   if (font_ != nullptr) ::DeleteObject(font_);
+  if (bigIcon_ != nullptr) ::DestroyIcon(bigIcon_);
+  if (smallIcon_ != nullptr) ::DestroyIcon(smallIcon_);
 }
 
 ui::Control& Win32Form::Find(std::string_view name) {

@@ -19,6 +19,8 @@ namespace ui::win32 {
 int Scale(int pixelsAt96);
 // The resolution of the primary screen in dots per inch.
 int ScreenDpi();
+// The program's main icon at that size, or nullptr when the program file has none.
+HICON LoadMainIcon(int size);
 
 class Win32Control;
 
@@ -48,6 +50,8 @@ class Win32Form final : public ui::Form {
 
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
+  HICON bigIcon_ = nullptr;
+  HICON smallIcon_ = nullptr;
   HWND lastFocus_ = nullptr;
   bool endsLoop_ = false;
   std::vector<std::unique_ptr<Win32Control>> controls_;

@@ -1,0 +1,65 @@
+// Finding, reading and answering the program's modal boxes from a test: the
+// message display and the system's message box look alike from outside
+// (dialog class "#32770"), so both are read the same way.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace uiwin32test {
+
+struct BoxInfo {
+  HWND hwnd = nullptr;
+  std::wstring caption;
+  std::wstring text;                  // the text of its (non-icon) static controls
+  std::vector<std::wstring> buttons;  // the captions of its visible buttons
+  HICON icon = nullptr;               // the icon it shows, if any
+  LONG_PTR textStyle = 0;             // the style of the static holding the text
+  HWND owner = nullptr;
+  RECT frame{};
+};
+
+BoxInfo ReadBox(HWND box);
+
+// The visible dialog windows of a process (0: of any process).
+std::vector<HWND> DialogWindows(DWORD processId);
+
+// How a test closes a box, as a user would.
+enum class Answer { ClickOk, Enter, Escape, CloseBox, AltF4 };
+const char* AnswerName(Answer answer);
+
+// Posts the messages a user's answer produces to the box (any process).
+void AnswerBox(HWND box, Answer answer);
+
+// Answers the boxes this thread shows while the object lives: a thread timer
+// finds each new one inside its modal loop, reads it, lets `whileShown` look
+// around, and posts the answer (the next of `answers`, the last one for ever
+// after).
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(std::vector<Answer> answers = {Answer::ClickOk},
+                       std::function<void(const BoxInfo&)> whileShown = {});
+  ~BoxAnswerer();
+  BoxAnswerer(const BoxAnswerer&) = delete;
+  BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+
+  std::vector<BoxInfo> boxes;
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+  void Look();
+
+  std::vector<Answer> answers_;
+  std::function<void(const BoxInfo&)> whileShown_;
+  std::vector<HWND> answered_;
+  UINT_PTR timer_ = 0;
+};
+
+// Runs the messages waiting for this thread, through the dialog manager of
+// `dialog` when given.
+void PumpMessages(HWND dialog = nullptr);
+
+}  // namespace uiwin32test

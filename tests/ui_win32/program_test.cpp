@@ -1,0 +1,137 @@
+// One whole run of Firmwaretool.exe from a firmware package folder: started,
+// driven by posted messages as a user would, answered, closed.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "firmware/firmware_creation.h"
+#include "firmware/usb_config_header.h"
+#include "platform/windows/wide_text.h"
+#include "tests/support/test_support.h"
+#include "tests/ui_win32/boxes.h"
+
+namespace uiwin32test {
+namespace {
+
+using platform::Narrow;
+using platform::Widen;
+
+const char kRecordingScript[] =
+    "@echo off\r\n"
+    "echo [%*]> \"%~dp0args.tmp\"\r\n"
+    "move /y \"%~dp0args.tmp\" \"%~dp0args.txt\" >nul\r\n";
+
+struct WindowSearch {
+  DWORD processId;
+  std::wstring caption;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindCaption(HWND hwnd, LPARAM search) {
+  auto& s = *reinterpret_cast<WindowSearch*>(search);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(hwnd, &process);
+  wchar_t text[128] = {};
+  ::GetWindowTextW(hwnd, text, 128);
+  if (process == s.processId && s.caption == text) {
+    s.found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Waits up to ten seconds for the process's top-level window of that caption.
+HWND WaitForWindow(DWORD processId, const std::wstring& caption, bool visible) {
+  for (int i = 0; i < 400; ++i) {
+    WindowSearch search{processId, caption};
+    ::EnumWindows(&FindCaption, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr && (!visible || ::IsWindowVisible(search.found))) {
+      return search.found;
+    }
+    ::Sleep(25);
+  }
+  return nullptr;
+}
+
+HWND WaitForBox(DWORD processId) {
+  for (int i = 0; i < 400; ++i) {
+    const auto boxes = DialogWindows(processId);
+    if (!boxes.empty()) return boxes.front();
+    ::Sleep(25);
+  }
+  return nullptr;
+}
+
+std::wstring TextOf(HWND hwnd) {
+  wchar_t text[256] = {};
+  ::SendMessageW(hwnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero) {
+  testsupport::TempFolder folder("Paket & Co");
+  testsupport::MakeFolder(folder / "usbdrv");
+  testsupport::WriteFileBytes(folder / "CompileAs.bat", kRecordingScript);
+  const std::string program = folder / "Firmwaretool.exe";
+  ASSERT_TRUE(::CopyFileW(FT_PROGRAM_PATH, Widen(program).c_str(), FALSE));
+
+  std::wstring commandLine = L"\"" + Widen(program) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               Widen(folder.Path()).c_str(), &startup, &process));
+
+  HWND main = WaitForWindow(process.dwProcessId, L"Firmwaretool", true);
+  ASSERT_NE(main, nullptr) << "the main window did not appear";
+  HWND titleWindow = WaitForWindow(process.dwProcessId, L"VARELUMEN DMX512 Interface Compiler",
+                                   false);
+  EXPECT_NE(titleWindow, nullptr) << "no window carries the taskbar button's title";
+  EXPECT_EQ(::GetWindow(main, GW_OWNER), titleWindow);
+
+  HWND button1 = ::FindWindowExW(main, nullptr, L"Button", L"Firmware erstellen...");
+  HWND edit1 = ::FindWindowExW(main, nullptr, L"Edit", nullptr);
+  ASSERT_NE(button1, nullptr);
+  ASSERT_NE(edit1, nullptr);
+  const std::string serial = Narrow(TextOf(edit1));
+  EXPECT_EQ(serial.size(), 16u);
+  EXPECT_EQ(serial.find_first_not_of("0123456789ABCDEF"), std::string::npos) << serial;
+
+  // Enter right after the start runs the firmware creation from Button1,
+  // which has the focus.
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  ASSERT_TRUE(::GetGUIThreadInfo(process.dwThreadId, &gui));
+  EXPECT_EQ(gui.hwndFocus, button1);
+  ::PostMessageW(gui.hwndFocus == button1 ? button1 : main, WM_KEYDOWN, VK_RETURN, 1);
+  if (gui.hwndFocus != button1) ::PostMessageW(button1, BM_CLICK, 0, 0);
+
+  HWND box = WaitForBox(process.dwProcessId);
+  ASSERT_NE(box, nullptr) << "no message after the firmware creation";
+  const BoxInfo info = ReadBox(box);
+  EXPECT_EQ(info.caption, L"VARELUMEN DMX512 Interface Compiler");
+  EXPECT_EQ(Narrow(info.text), firmware::SuccessMessage(folder.Path()));
+  EXPECT_FALSE(::IsWindowEnabled(main));
+  AnswerBox(box, Answer::Enter);
+
+  ASSERT_TRUE(testsupport::WaitForFile(folder / "args.txt"));
+  EXPECT_EQ(testsupport::ReadFileBytes(folder / "args.txt"), "[" + serial + "]\r\n");
+  const std::string header = testsupport::ReadFileBytes(firmware::HeaderFilePath(folder.Path()));
+  EXPECT_NE(header.find(firmware::MakeSerialCharacterList(serial)), std::string::npos);
+
+  for (int i = 0; i < 400 && !::IsWindowEnabled(main); ++i) ::Sleep(25);
+  EXPECT_TRUE(::IsWindowEnabled(main));
+  ::PostMessageW(main, WM_CLOSE, 0, 0);
+  ASSERT_EQ(::WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+  DWORD exitCode = 1;
+  ::GetExitCodeProcess(process.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+}
+
+}  // namespace
+}  // namespace uiwin32test

@@ -1,0 +1,93 @@
+// The resources compiled into Firmwaretool.exe, read back as Windows reads
+// them: the version information, the application manifest and the main icon.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace uiwin32test {
+namespace {
+
+const wchar_t kProgram[] = FT_PROGRAM_PATH;
+
+std::vector<BYTE> VersionInfo() {
+  DWORD handle = 0;
+  const DWORD size = ::GetFileVersionInfoSizeW(kProgram, &handle);
+  std::vector<BYTE> data(size);
+  if (size == 0 || !::GetFileVersionInfoW(kProgram, 0, size, data.data())) data.clear();
+  return data;
+}
+
+TEST(ProgramResourcesTest, TheVersionInformationHoldsEveryEntry) {
+  const std::vector<BYTE> data = VersionInfo();
+  ASSERT_FALSE(data.empty()) << "no version information in the program";
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(0, 1));
+  EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(19, 0));
+  EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(0, 1));
+  EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(19, 0));
+  EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0u);
+  EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+  struct Translation {
+    WORD language, codePage;
+  }* translation = nullptr;
+  ASSERT_TRUE(::VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation",
+                               reinterpret_cast<void**>(&translation), &length));
+  ASSERT_EQ(length, sizeof(Translation));
+  EXPECT_EQ(translation->language, 0x0407);
+  EXPECT_EQ(translation->codePage, 1252);
+
+  struct {
+    const wchar_t* name;
+    std::wstring value;
+  } entries[] = {
+      {L"FileDescription", L"VARELUMEN DMX512 Interface Compiler"},
+      {L"FileVersion", L"1.0.0.19"},
+      {L"ProductVersion", L"1.0.0.0"},
+      {L"CompanyName", L"VARELUMEN Lichttechnik GmbH"},
+      {L"LegalCopyright", L"Copyright (C) 2008 VARELUMEN Lichttechnik GmbH"},
+      {L"InternalName", L""},
+      {L"LegalTrademarks", L""},
+      {L"OriginalFilename", L""},
+      {L"ProductName", L""},
+      {L"Comments", L""},
+  };
+  for (const auto& entry : entries) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(entry.name)));
+    wchar_t* value = nullptr;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040704E4\\") + entry.name;
+    ASSERT_TRUE(
+        ::VerQueryValueW(data.data(), path.c_str(), reinterpret_cast<void**>(&value), &length));
+    EXPECT_EQ(std::wstring(value, value + wcsnlen(value, length)), entry.value);
+  }
+}
+
+TEST(ProgramResourcesTest, TheManifestAndTheGermanMainIconAreThere) {
+  HMODULE module = ::LoadLibraryExW(kProgram, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+
+  HRSRC manifest = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(manifest, nullptr);
+  const char* xml = static_cast<const char*>(::LockResource(::LoadResource(module, manifest)));
+  const std::string text(xml, ::SizeofResource(module, manifest));
+  for (const char* part :
+       {"Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"", "6595b64144ccf1df",
+        "language=\"*\"", "processorArchitecture=\"*\"", "version=\"1.0.0.0\"", "PerMonitorV2"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
+
+  EXPECT_NE(::FindResourceExW(module, MAKEINTRESOURCEW(14), L"MAINICON",
+                              MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN)),
+            nullptr);
+  ::FreeLibrary(module);
+}
+
+}  // namespace
+}  // namespace uiwin32test
