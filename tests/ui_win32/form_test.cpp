@@ -227,9 +227,16 @@ TEST_F(Win32FormTest, ControlsAreMadeInTabOrderWithLabel1RightBeforeEdit1) {
   for (HWND h = ::GetWindow(Form(), GW_CHILD); h != nullptr; h = ::GetWindow(h, GW_HWNDNEXT)) {
     order.push_back(h);
   }
-  const std::vector<HWND> expected = {Control("Button1"), Control("Label1"), Control("Edit1"),
-                                      Control("Button2"), Control("RadioGroup1"), Item(0),
-                                      Item(1), Item(2), Item(3), Control("Label2")};
+  const std::vector<HWND> expected = {Control("Button1"),
+                                      Control("Label1"),
+                                      Control("Edit1"),
+                                      Control("Button2"),
+                                      Control("RadioGroup1"),
+                                      Item(0),
+                                      Item(1),
+                                      Item(2),
+                                      Item(3),
+                                      Control("Label2")};
   EXPECT_EQ(order, expected);
 }
 
@@ -373,11 +380,13 @@ TEST_F(Win32FormTest, TheFirmwareIsMadeWithMouseEnterOrSpaceOnButton1) {
     std::function<void(Win32FormTest&)> press;
   } cases[] = {
       {"mouse", [](Win32FormTest& t) { t.ClickButton1(); }},
-      {"Enter", [](Win32FormTest& t) {
+      {"Enter",
+       [](Win32FormTest& t) {
          ::SetFocus(t.Control("Button1"));
          PressKey(t.Form(), VK_RETURN);
        }},
-      {"Space", [](Win32FormTest& t) {
+      {"Space",
+       [](Win32FormTest& t) {
          HWND button = t.Control("Button1");
          ::SetFocus(button);
          ::SendMessageW(button, WM_KEYDOWN, VK_SPACE, 1);

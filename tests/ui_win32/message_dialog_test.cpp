@@ -36,7 +36,8 @@ TEST_F(Win32MessageBoxTest, EveryWayOfClosingEndsTheBoxAlike) {
 }
 
 TEST_F(Win32MessageBoxTest, TextsAreShownUnchangedAmpersandsIncludedAndTheBoxIsCentred) {
-  const std::string texts[] = {"", "Ordner \"C:\\Firmware & Co\\output\"", "Zeile 1\r\nZeile 2 äöü"};
+  const std::string texts[] = {"", "Ordner \"C:\\Firmware & Co\\output\"",
+                               "Zeile 1\r\nZeile 2 äöü"};
   for (const auto& text : texts) {
     SCOPED_TRACE(text);
     BoxAnswerer answerer;

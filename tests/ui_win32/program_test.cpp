@@ -1,8 +1,7 @@
 // One whole run of Firmwaretool.exe from a firmware package folder: started,
 // driven by posted messages as a user would, answered, closed.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>
@@ -87,8 +86,8 @@ TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero)
 
   HWND main = WaitForWindow(process.dwProcessId, L"Firmwaretool", true);
   ASSERT_NE(main, nullptr) << "the main window did not appear";
-  HWND titleWindow = WaitForWindow(process.dwProcessId, L"VARELUMEN DMX512 Interface Compiler",
-                                   false);
+  HWND titleWindow =
+      WaitForWindow(process.dwProcessId, L"VARELUMEN DMX512 Interface Compiler", false);
   EXPECT_NE(titleWindow, nullptr) << "no window carries the taskbar button's title";
   EXPECT_EQ(::GetWindow(main, GW_OWNER), titleWindow);
 

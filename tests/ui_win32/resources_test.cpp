@@ -1,8 +1,7 @@
 // The resources compiled into Firmwaretool.exe, read back as Windows reads
 // them: the version information, the application manifest and the main icon.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>

@@ -39,9 +39,7 @@ HWND MakeChild(HWND parent, const wchar_t* className, const std::wstring& text, 
 
 COLORREF ToColorRef(ui::Color c) { return RGB(c.r, c.g, c.b); }
 
-ui::Color FromColorRef(COLORREF c) {
-  return {GetRValue(c), GetGValue(c), GetBValue(c)};
-}
+ui::Color FromColorRef(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
 
 }  // namespace
 
@@ -308,8 +306,8 @@ HICON LoadMainIcon(int size) {
   if (image == nullptr) return nullptr;
   auto* bits = static_cast<PBYTE>(::LockResource(::LoadResource(instance, image)));
   if (bits == nullptr) return nullptr;
-  return ::CreateIconFromResourceEx(bits, ::SizeofResource(instance, image), TRUE, 0x00030000,
-                                    size, size, LR_DEFAULTCOLOR);
+  return ::CreateIconFromResourceEx(bits, ::SizeofResource(instance, image), TRUE, 0x00030000, size,
+                                    size, LR_DEFAULTCOLOR);
 }
 
 int ScreenDpi() {
@@ -345,10 +343,10 @@ Win32Form::Win32Form(const ui::FormProperties& properties, HWND owner) {
 
   // The character height is given in pixels at 96 dpi; the system takes the
   // nearest font it has for the name.
-  font_ = ::CreateFontW(-Scale(properties.font.heightPixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                        FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                        platform::Widen(properties.font.name).c_str());
+  font_ =
+      ::CreateFontW(-Scale(properties.font.heightPixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                    DEFAULT_PITCH | FF_SWISS, platform::Widen(properties.font.name).c_str());
   ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   CreateControls(properties);
 }
@@ -455,6 +453,20 @@ LRESULT Win32Form::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       if (focus != nullptr && ::IsChild(hwnd_, focus) &&
           (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON)) {
         return MAKELRESULT(::GetDlgCtrlID(focus), DC_HASDEFID);
+      }
+      return 0;
+    }
+    case WM_NEXTDLGCTL: {
+      // Where the dialog manager asks the window itself to move the focus,
+      // it does what it does in a dialog: the next or previous tab stop (or
+      // the named control), an edit field entered with its whole text selected.
+      HWND next = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
+                                      : ::GetNextDlgTabItem(hwnd_, ::GetFocus(), wParam != 0);
+      if (next != nullptr) {
+        if (::SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+          ::SendMessageW(next, EM_SETSEL, 0, -1);
+        }
+        ::SetFocus(next);
       }
       return 0;
     }

@@ -24,8 +24,8 @@ constexpr int kButtonHeight = 23;
 // a DWORD boundary, sizes and places left to WM_INITDIALOG.
 class DialogTemplate {
  public:
-  DialogTemplate(DWORD style, const std::wstring& caption, const wchar_t* fontName,
-                 WORD pointSize, WORD itemCount) {
+  DialogTemplate(DWORD style, const std::wstring& caption, const wchar_t* fontName, WORD pointSize,
+                 WORD itemCount) {
     AddDword(style);
     AddDword(0);  // extended style
     words_.push_back(itemCount);
