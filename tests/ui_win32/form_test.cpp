@@ -194,6 +194,58 @@ TEST_F(Win32FormTest, ControlsShowTheirTextsAtTheirPlacesInTheFormsFont) {
   }
 }
 
+TEST_F(Win32FormTest, OnAScreenOfAnotherResolutionLayoutAndFontAreScaledFrom96Dpi) {
+  ASSERT_EQ(ui::win32::ScreenDpi(), 96);
+  struct {
+    int dpi;
+    RECT edit1, group;  // left, top, right, bottom at that resolution
+    LONG fontHeight;
+  } cases[] = {
+      {144, {12, 36, 12 + 230, 36 + 32}, {252, 36, 252 + 242, 36 + 134}, -17},
+      {192, {16, 48, 16 + 306, 48 + 42}, {336, 48, 336 + 322, 48 + 178}, -22},
+      {96, {8, 24, 161, 45}, {168, 24, 329, 113}, -11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    RECT frame{100, 100, 100 + ui::win32::ScaleTo(350, c.dpi),
+               100 + ui::win32::ScaleTo(150, c.dpi)};
+    ::SendMessageW(Form(), WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
+                   reinterpret_cast<LPARAM>(&frame));
+    RECT now{};
+    ::GetWindowRect(Form(), &now);
+    EXPECT_EQ(now.left, frame.left);
+    EXPECT_EQ(now.right, frame.right);
+    const RECT edit = ClientRectOf(Control("Edit1"));
+    EXPECT_EQ(edit.left, c.edit1.left);
+    EXPECT_EQ(edit.top, c.edit1.top);
+    EXPECT_EQ(edit.right, c.edit1.right);
+    EXPECT_EQ(edit.bottom, c.edit1.bottom);
+    const RECT group = ClientRectOf(Control("RadioGroup1"));
+    EXPECT_EQ(group.left, c.group.left);
+    EXPECT_EQ(group.right, c.group.right);
+    EXPECT_EQ(group.bottom, c.group.bottom);
+    // Every control has the new font, and the labels fit their text in it.
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageW(Control("Label1"), WM_GETFONT, 0, 0));
+    LOGFONTW logFont{};
+    ASSERT_TRUE(::GetObjectW(font, sizeof logFont, &logFont));
+    EXPECT_EQ(logFont.lfHeight, c.fontHeight);
+    for (const char* name : {"Edit1", "Button1", "Button2", "RadioGroup1"}) {
+      EXPECT_EQ(::SendMessageW(Control(name), WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font))
+          << name;
+    }
+    EXPECT_EQ(::SendMessageW(Item(3), WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
+    HDC dc = ::GetDC(Form());
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, L"Seriennummer:", 13, &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(Form(), dc);
+    const RECT label1 = ClientRectOf(Control("Label1"));
+    EXPECT_EQ(label1.left, ui::win32::ScaleTo(8, c.dpi));
+    EXPECT_EQ(label1.right - label1.left, size.cx);
+  }
+}
+
 TEST_F(Win32FormTest, LabelsFitTheirTextWithTheLeftEdgeFixed) {
   HWND label2 = Control("Label2");
   HFONT font = reinterpret_cast<HFONT>(::SendMessageW(label2, WM_GETFONT, 0, 0));

@@ -26,14 +26,32 @@ std::wstring WindowText(HWND hwnd) {
   return text;
 }
 
-HWND MakeChild(HWND parent, const wchar_t* className, const std::wstring& text, DWORD style,
-               DWORD exStyle, const ui::Bounds& b, int id, HFONT font) {
-  HWND hwnd = ::CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style,
-                                Scale(b.left), Scale(b.top), Scale(b.width), Scale(b.height),
-                                parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                ::GetModuleHandleW(nullptr), nullptr);
+}  // namespace
+
+// What a control needs of its form while it is made: the parent, the font,
+// the resolution, and the list where each window's place at 96 dpi is kept
+// for a change of resolution.
+struct ChildContext {
+  HWND parent;
+  HFONT font;
+  int dpi;
+  std::vector<std::pair<HWND, ui::Bounds>>* places;
+};
+
+namespace {
+
+HWND MakeChild(const ChildContext& context, const wchar_t* className, const std::wstring& text,
+               DWORD style, DWORD exStyle, const ui::Bounds& b, int id) {
+  HWND parent = context.parent;
+  HFONT font = context.font;
+  const int dpi = context.dpi;
+  HWND hwnd = ::CreateWindowExW(
+      exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, ScaleTo(b.left, dpi),
+      ScaleTo(b.top, dpi), ScaleTo(b.width, dpi), ScaleTo(b.height, dpi), parent,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
   if (hwnd == nullptr) throw std::runtime_error("CreateWindowExW failed");
   ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  context.places->emplace_back(hwnd, b);
   return hwnd;
 }
 
@@ -54,16 +72,18 @@ class Win32Control {
   // WM_CTLCOLORSTATIC for one of its windows; nullptr: the default colours.
   virtual HBRUSH StaticColors(HWND /*from*/, HDC /*dc*/) { return nullptr; }
   virtual bool Owns(HWND hwnd) const { return hwnd == Handle(); }
+  // The form has given its windows a new font.
+  virtual void FontChanged() {}
 };
 
 namespace {
 
 class Win32Label final : public ui::Label, public Win32Control {
  public:
-  Win32Label(HWND parent, const ui::ControlProperties& p, int id, HFONT font)
-      : name_(p.name), autoSize_(p.autoSize), font_(font) {
-    hwnd_ = MakeChild(parent, L"STATIC", platform::Widen(p.text), SS_LEFT | SS_NOPREFIX, 0,
-                      p.bounds, id, font);
+  Win32Label(const ChildContext& context, const ui::ControlProperties& p, int id)
+      : name_(p.name), autoSize_(p.autoSize) {
+    hwnd_ = MakeChild(context, L"STATIC", platform::Widen(p.text), SS_LEFT | SS_NOPREFIX, 0,
+                      p.bounds, id);
     AdjustSize();
   }
   const std::string& Name() const override { return name_; }
@@ -84,6 +104,7 @@ class Win32Label final : public ui::Label, public Win32Control {
     hasColor_ = true;
     ::InvalidateRect(hwnd_, nullptr, TRUE);
   }
+  void FontChanged() override { AdjustSize(); }
   HBRUSH StaticColors(HWND, HDC dc) override {
     ::SetTextColor(dc, hasColor_ ? ToColorRef(color_) : ::GetSysColor(COLOR_WINDOWTEXT));
     ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
@@ -97,7 +118,8 @@ class Win32Label final : public ui::Label, public Win32Control {
     if (!autoSize_) return;
     const std::wstring text = WindowText(hwnd_);
     HDC dc = ::GetDC(hwnd_);
-    HGDIOBJ old = ::SelectObject(dc, font_);
+    HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
     SIZE size{0, 0};
     ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
     TEXTMETRICW metrics{};
@@ -110,7 +132,6 @@ class Win32Label final : public ui::Label, public Win32Control {
 
   std::string name_;
   bool autoSize_;
-  HFONT font_;
   HWND hwnd_ = nullptr;
   ui::Color color_{0, 0, 0};
   bool hasColor_ = false;
@@ -118,10 +139,10 @@ class Win32Label final : public ui::Label, public Win32Control {
 
 class Win32Edit final : public ui::Edit, public Win32Control {
  public:
-  Win32Edit(HWND parent, const ui::ControlProperties& p, int id, HFONT font)
+  Win32Edit(const ChildContext& context, const ui::ControlProperties& p, int id)
       : name_(p.name), known_(platform::Widen(p.text)) {
-    hwnd_ = MakeChild(parent, L"EDIT", known_, WS_TABSTOP | WS_GROUP | ES_LEFT | ES_AUTOHSCROLL,
-                      WS_EX_CLIENTEDGE, p.bounds, id, font);
+    hwnd_ = MakeChild(context, L"EDIT", known_, WS_TABSTOP | WS_GROUP | ES_LEFT | ES_AUTOHSCROLL,
+                      WS_EX_CLIENTEDGE, p.bounds, id);
     known_ = WindowText(hwnd_);
   }
   const std::string& Name() const override { return name_; }
@@ -156,9 +177,9 @@ class Win32Edit final : public ui::Edit, public Win32Control {
 
 class Win32Button final : public ui::Button, public Win32Control {
  public:
-  Win32Button(HWND parent, const ui::ControlProperties& p, int id, HFONT font) : name_(p.name) {
-    hwnd_ = MakeChild(parent, L"BUTTON", platform::Widen(p.text),
-                      WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, p.bounds, id, font);
+  Win32Button(const ChildContext& context, const ui::ControlProperties& p, int id) : name_(p.name) {
+    hwnd_ = MakeChild(context, L"BUTTON", platform::Widen(p.text),
+                      WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, p.bounds, id);
   }
   const std::string& Name() const override { return name_; }
   ui::Control& Interface() override { return *this; }
@@ -177,10 +198,10 @@ class Win32Button final : public ui::Button, public Win32Control {
 // reach it).
 class Win32RadioGroup final : public ui::RadioGroup, public Win32Control {
  public:
-  Win32RadioGroup(HWND parent, const ui::ControlProperties& p, int& id, HFONT font)
+  Win32RadioGroup(const ChildContext& context, const ui::ControlProperties& p, int& id)
       : name_(p.name) {
-    box_ = MakeChild(parent, L"BUTTON", platform::Widen(p.text), WS_GROUP | BS_GROUPBOX, 0,
-                     p.bounds, id++, font);
+    box_ = MakeChild(context, L"BUTTON", platform::Widen(p.text), WS_GROUP | BS_GROUPBOX, 0,
+                     p.bounds, id++);
     // The items share the height below the caption evenly, as the designer
     // lays them out: 8 pixels in from the left, the text height above.
     const int count = static_cast<int>(p.items.size());
@@ -191,8 +212,8 @@ class Win32RadioGroup final : public ui::RadioGroup, public Win32Control {
     for (int i = 0; i < count; ++i) {
       const ui::Bounds b{p.bounds.left + 8, p.bounds.top + topMargin + i * itemHeight,
                          p.bounds.width - 10, itemHeight};
-      items_.push_back(MakeChild(parent, L"BUTTON", platform::Widen(p.items[i]),
-                                 (i == 0 ? WS_GROUP : 0) | BS_AUTORADIOBUTTON, 0, b, id++, font));
+      items_.push_back(MakeChild(context, L"BUTTON", platform::Widen(p.items[i]),
+                                 (i == 0 ? WS_GROUP : 0) | BS_AUTORADIOBUTTON, 0, b, id++));
     }
     SetItemIndex(p.itemIndex);
   }
@@ -317,12 +338,15 @@ int ScreenDpi() {
   return dpi > 0 ? dpi : 96;
 }
 
-int Scale(int pixelsAt96) { return ::MulDiv(pixelsAt96, ScreenDpi(), 96); }
+int ScaleTo(int pixelsAt96, int dpi) { return ::MulDiv(pixelsAt96, dpi, 96); }
 
-Win32Form::Win32Form(const ui::FormProperties& properties, HWND owner) {
+int Scale(int pixelsAt96) { return ScaleTo(pixelsAt96, ScreenDpi()); }
+
+Win32Form::Win32Form(const ui::FormProperties& properties, HWND owner)
+    : dpi_(ScreenDpi()), fontProperties_(properties.font) {
   RegisterFormClass();
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-  RECT frame{0, 0, Scale(properties.clientWidth), Scale(properties.clientHeight)};
+  RECT frame{0, 0, ScaleTo(properties.clientWidth, dpi_), ScaleTo(properties.clientHeight, dpi_)};
   ::AdjustWindowRectEx(&frame, style, FALSE, 0);
   hwnd_ = ::CreateWindowExW(0, kFormClass, platform::Widen(properties.caption).c_str(), style,
                             CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
@@ -341,31 +365,53 @@ Win32Form::Win32Form(const ui::FormProperties& properties, HWND owner) {
     ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
   }
 
-  // The character height is given in pixels at 96 dpi; the system takes the
-  // nearest font it has for the name.
-  font_ =
-      ::CreateFontW(-Scale(properties.font.heightPixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                    DEFAULT_PITCH | FF_SWISS, platform::Widen(properties.font.name).c_str());
+  font_ = MakeFont();
   ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   CreateControls(properties);
 }
 
+HFONT Win32Form::MakeFont() const {
+  // The character height is given in pixels at 96 dpi; the system takes the
+  // nearest font it has for the name.
+  return ::CreateFontW(-ScaleTo(fontProperties_.heightPixels, dpi_), 0, 0, 0, FW_NORMAL, FALSE,
+                       FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                       platform::Widen(fontProperties_.name).c_str());
+}
+
+void Win32Form::ChangeResolution(int dpi, const RECT& frame) {
+  dpi_ = dpi;
+  HFONT old = font_;
+  font_ = MakeFont();
+  ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  for (const auto& [hwnd, b] : places_) {
+    ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    ::SetWindowPos(hwnd, nullptr, ScaleTo(b.left, dpi), ScaleTo(b.top, dpi), ScaleTo(b.width, dpi),
+                   ScaleTo(b.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  for (auto& control : controls_) control->FontChanged();
+  ::SetWindowPos(hwnd_, nullptr, frame.left, frame.top, frame.right - frame.left,
+                 frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  ::InvalidateRect(hwnd_, nullptr, TRUE);
+  if (old != nullptr) ::DeleteObject(old);
+}
+
 void Win32Form::CreateControls(const ui::FormProperties& properties) {
+  const ChildContext context{hwnd_, font_, dpi_, &places_};
   int id = kFirstControlId;
   for (const auto* p : CreationOrder(properties)) {
     switch (p->kind) {
       case ui::ControlKind::Label:
-        controls_.push_back(std::make_unique<Win32Label>(hwnd_, *p, id++, font_));
+        controls_.push_back(std::make_unique<Win32Label>(context, *p, id++));
         break;
       case ui::ControlKind::Edit:
-        controls_.push_back(std::make_unique<Win32Edit>(hwnd_, *p, id++, font_));
+        controls_.push_back(std::make_unique<Win32Edit>(context, *p, id++));
         break;
       case ui::ControlKind::Button:
-        controls_.push_back(std::make_unique<Win32Button>(hwnd_, *p, id++, font_));
+        controls_.push_back(std::make_unique<Win32Button>(context, *p, id++));
         break;
       case ui::ControlKind::RadioGroup:
-        controls_.push_back(std::make_unique<Win32RadioGroup>(hwnd_, *p, id, font_));
+        controls_.push_back(std::make_unique<Win32RadioGroup>(context, *p, id));
         break;
     }
   }
@@ -456,6 +502,11 @@ LRESULT Win32Form::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_DPICHANGED:
+      // Moved to a screen of another resolution: the layout and the font are
+      // scaled anew from 96 dpi, the frame takes the place the system offers.
+      ChangeResolution(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_NEXTDLGCTL: {
       // Where the dialog manager asks the window itself to move the focus,
       // it does what it does in a dialog: the next or previous tab stop (or

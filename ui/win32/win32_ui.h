@@ -9,14 +9,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ui/ui.h"
 
 namespace ui::win32 {
 
-// Pixels at the screen's resolution for a length given at 96 dpi.
+// Pixels at the primary screen's resolution for a length given at 96 dpi.
 int Scale(int pixelsAt96);
+// Pixels at `dpi` for a length given at 96 dpi.
+int ScaleTo(int pixelsAt96, int dpi);
 // The resolution of the primary screen in dots per inch.
 int ScreenDpi();
 // The program's main icon at that size, or nullptr when the program file has none.
@@ -47,8 +50,14 @@ class Win32Form final : public ui::Form {
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls(const ui::FormProperties& properties);
+  HFONT MakeFont() const;
+  void ChangeResolution(int dpi, const RECT& frame);
 
   HWND hwnd_ = nullptr;
+  int dpi_;
+  ui::FontProperties fontProperties_;
+  // Each control window with its place at 96 dpi.
+  std::vector<std::pair<HWND, ui::Bounds>> places_;
   HFONT font_ = nullptr;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
