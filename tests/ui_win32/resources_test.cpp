@@ -76,10 +76,10 @@ TEST(ProgramResourcesTest, TheManifestAndTheGermanMainIconAreThere) {
   ASSERT_NE(manifest, nullptr);
   const char* xml = static_cast<const char*>(::LockResource(::LoadResource(module, manifest)));
   const std::string text(xml, ::SizeofResource(module, manifest));
-  for (const char* part :
+  for (const char* piece :
        {"Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"", "6595b64144ccf1df",
         "language=\"*\"", "processorArchitecture=\"*\"", "version=\"1.0.0.0\"", "PerMonitorV2"}) {
-    EXPECT_NE(text.find(part), std::string::npos) << part;
+    EXPECT_NE(text.find(piece), std::string::npos) << piece;
   }
 
   EXPECT_NE(::FindResourceExW(module, MAKEINTRESOURCEW(14), L"MAINICON",
