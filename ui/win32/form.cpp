@@ -26,8 +26,6 @@ std::wstring WindowText(HWND hwnd) {
   return text;
 }
 
-}  // namespace
-
 // What a control needs of its form while it is made: the parent, the font,
 // the resolution, and the list where each window's place at 96 dpi is kept
 // for a change of resolution.
@@ -37,8 +35,6 @@ struct ChildContext {
   int dpi;
   std::vector<std::pair<HWND, ui::Bounds>>* places;
 };
-
-namespace {
 
 HWND MakeChild(const ChildContext& context, const wchar_t* className, const std::wstring& text,
                DWORD style, DWORD exStyle, const ui::Bounds& b, int id) {
