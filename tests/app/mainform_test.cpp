@@ -30,14 +30,7 @@ using testsupport::WriteFileBytes;
 
 const char kTitle[] = "VARELUMEN DMX512 Interface Compiler";
 
-// Runs under /bin/sh and under cmd.exe alike: the first line is a label to
-// cmd and a command to sh. Each records its parameters as "[...]".
-const char kRecordingScript[] =
-    ":; d=$(dirname \"$0\"); printf '[%s]\\r\\n' \"$*\" > \"$d/args.tmp\"; mv \"$d/args.tmp\" \"$d/args.txt\"; "
-    "exit 0 #\r\n"
-    "@echo off\r\n"
-    "echo [%*]> \"%~dp0args.tmp\"\r\n"
-    "move /y \"%~dp0args.tmp\" \"%~dp0args.txt\" >nul\r\n";
+using testsupport::kRecordingScript;
 
 bool IsHex(const std::string& text) {
   return text.size() == 16 && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;

@@ -34,6 +34,11 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 void MakeFolder(const std::string& path);
 
+// A build script that /bin/sh and cmd.exe both run (the first line is a label
+// to cmd and a command to sh): it records its parameters as "[...]" CR LF in
+// args.txt beside itself.
+extern const char kRecordingScript[];
+
 // Waits up to ten seconds for a file that another process writes; true once it exists.
 bool WaitForFile(const std::string& path);
 

@@ -39,10 +39,7 @@ using testsupport::WriteFileBytes;
 
 const char kTitle[] = "VARELUMEN DMX512 Interface Compiler";
 
-// The build script as /bin/sh runs it: it records its parameters as "[...]".
-const char kRecordingScript[] =
-    "d=$(dirname \"$0\"); printf '[%s]\\r\\n' \"$*\" > \"$d/args.tmp\"; mv \"$d/args.tmp\" "
-    "\"$d/args.txt\"\n";
+using testsupport::kRecordingScript;
 
 // One QApplication for the whole test program; each test's QtApplication uses it.
 class QtEnvironment : public ::testing::Environment {

@@ -28,10 +28,7 @@ using testsupport::TempFolder;
 
 const wchar_t kTitle[] = L"VARELUMEN DMX512 Interface Compiler";
 
-const char kRecordingScript[] =
-    "@echo off\r\n"
-    "echo [%*]> \"%~dp0args.tmp\"\r\n"
-    "move /y \"%~dp0args.tmp\" \"%~dp0args.txt\" >nul\r\n";
+using testsupport::kRecordingScript;
 
 std::wstring TextOf(HWND hwnd) {
   std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');

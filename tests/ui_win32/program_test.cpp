@@ -18,10 +18,7 @@ namespace {
 using platform::Narrow;
 using platform::Widen;
 
-const char kRecordingScript[] =
-    "@echo off\r\n"
-    "echo [%*]> \"%~dp0args.tmp\"\r\n"
-    "move /y \"%~dp0args.tmp\" \"%~dp0args.txt\" >nul\r\n";
+using testsupport::kRecordingScript;
 
 struct WindowSearch {
   DWORD processId;
