@@ -8,6 +8,7 @@ namespace firmware {
 namespace {
 
 // One entry a line, without its line break.
+// clang-format off
 constexpr std::array<std::string_view, 150> kLines = {
     "/* Name: usbconfig.h",
     " * Project: AVR USB driver",
@@ -160,6 +161,7 @@ constexpr std::array<std::string_view, 150> kLines = {
     "",
     "#endif /* __usbconfig_h_included__ */",
 };
+// clang-format on
 
 std::string Join() {
   std::string text;

@@ -89,7 +89,8 @@ std::string MakeRandomSerial(int type, RandomSource& source) {
       text = DrawCharacters(source, IsLetterCode);
       break;
     case LettersAndDigits:
-      text = DrawCharacters(source, [](std::uint32_t c) { return IsLetterCode(c) || IsDigitCode(c); });
+      text =
+          DrawCharacters(source, [](std::uint32_t c) { return IsLetterCode(c) || IsDigitCode(c); });
       break;
     default:
       break;

@@ -1,8 +1,9 @@
+#include "ui/ui.h"
+
 #include <exception>
 #include <stdexcept>
 
 #include "ui/command_guard.h"
-#include "ui/ui.h"
 
 namespace ui {
 

@@ -72,7 +72,8 @@ void StartScript(const std::string& script, const std::string& argument, void* /
   // once and is reaped here, so nothing waits for the script and no zombie
   // stays behind. A pipe closed on exec tells whether /bin/sh could be run.
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) throw Error(CannotStartFileText(script, SystemErrorText(errno)));
+  if (::pipe2(report, O_CLOEXEC) != 0)
+    throw Error(CannotStartFileText(script, SystemErrorText(errno)));
   const pid_t child = ::fork();
   if (child < 0) {
     const int cause = errno;
@@ -121,13 +122,15 @@ std::uint64_t HighResolutionClock() {
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   timespec wall{};
   ::clock_gettime(CLOCK_REALTIME, &wall);
-  return (static_cast<std::uint64_t>(now.tv_sec) * 1000000000ULL + static_cast<std::uint64_t>(now.tv_nsec)) ^
+  return (static_cast<std::uint64_t>(now.tv_sec) * 1000000000ULL +
+          static_cast<std::uint64_t>(now.tv_nsec)) ^
          (static_cast<std::uint64_t>(wall.tv_nsec) << 32) ^ static_cast<std::uint64_t>(wall.tv_sec);
 }
 
 std::uint64_t SystemRandom64() {
   std::uint64_t value = 0;
-  if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) return 0;
+  if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value))
+    return 0;
   return value;
 }
 

@@ -1,6 +1,7 @@
 // The platform layer on Windows: the wide-character API for every path, so
 // that a program folder of any name works.
 #include <windows.h>
+// These need windows.h before them.
 #include <bcrypt.h>
 #include <shellapi.h>
 
@@ -14,7 +15,8 @@ namespace platform {
 
 std::wstring Widen(std::string_view utf8) {
   if (utf8.empty()) return {};
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  const int size =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
   return wide;
@@ -22,11 +24,11 @@ std::wstring Widen(std::string_view utf8) {
 
 std::string Narrow(std::wstring_view wide) {
   if (wide.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                         nullptr, nullptr);
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size, nullptr,
-                        nullptr);
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
+                        nullptr, nullptr);
   return utf8;
 }
 
@@ -35,7 +37,8 @@ char PathSeparator() { return '\\'; }
 std::string ProgramFolder() {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) return ".\\";
     if (length < buffer.size()) {
       std::wstring path(buffer.data(), length);
@@ -56,20 +59,22 @@ bool FileExists(const std::string& path) {
 }
 
 void WriteNewFile(const std::string& path, std::string_view bytes) {
-  const HANDLE file = ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw Error(CannotCreateFileText(path, SystemErrorText(::GetLastError())));
+  const HANDLE file = ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    throw Error(CannotCreateFileText(path, SystemErrorText(::GetLastError())));
   DWORD written = 0;
-  const BOOL ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const BOOL ok =
+      ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   const BOOL closed = ::CloseHandle(file);
   if (!ok || written != bytes.size() || !closed) throw Error(std::string(kStreamWriteError));
 }
 
 void StartScript(const std::string& script, const std::string& argument, void* ownerWindow) {
   ::SetLastError(ERROR_SUCCESS);
-  const auto result =
-      reinterpret_cast<INT_PTR>(::ShellExecuteW(static_cast<HWND>(ownerWindow), L"open", Widen(script).c_str(),
-                                                Widen(argument).c_str(), nullptr, SW_SHOW));
+  const auto result = reinterpret_cast<INT_PTR>(
+      ::ShellExecuteW(static_cast<HWND>(ownerWindow), L"open", Widen(script).c_str(),
+                      Widen(argument).c_str(), nullptr, SW_SHOW));
   if (result > 32) return;
   DWORD cause = ::GetLastError();
   if (cause == ERROR_SUCCESS) cause = static_cast<DWORD>(result);
@@ -78,9 +83,9 @@ void StartScript(const std::string& script, const std::string& argument, void* o
 
 std::string SystemErrorText(unsigned long code) {
   wchar_t* buffer = nullptr;
-  const DWORD length =
-      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string text;
   if (length != 0 && buffer != nullptr) text = Narrow(std::wstring_view(buffer, length));
   if (buffer != nullptr) ::LocalFree(buffer);
@@ -98,7 +103,7 @@ std::uint64_t HighResolutionClock() {
 std::uint64_t SystemRandom64() {
   std::uint64_t value = 0;
   if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&value), sizeof value,
-                                         BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+                                        BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
     return 0;
   }
   return value;

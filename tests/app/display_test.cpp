@@ -19,11 +19,19 @@ TEST(FullStopRule, AppendsOneFullStopOnlyAfterACharacterAboveTheFullStop) {
   struct {
     std::string in, out;
   } cases[] = {
-      {"Fertig!", "Fertig!"},   {"Fertig.", "Fertig."},     {"(siehe oben)", "(siehe oben)"},
-      {"Ende ", "Ende "},       {"Zugriff verweigert", "Zugriff verweigert."},
-      {"Fehler 5", "Fehler 5."}, {"Warum?", "Warum?."},     {"Pfad:", "Pfad:."},
-      {"Größe ä", "Größe ä."},  {"Preis €", "Preis €."},    {"-", "-"},
-      {"/", "/."},              {"", ""},
+      {"Fertig!", "Fertig!"},
+      {"Fertig.", "Fertig."},
+      {"(siehe oben)", "(siehe oben)"},
+      {"Ende ", "Ende "},
+      {"Zugriff verweigert", "Zugriff verweigert."},
+      {"Fehler 5", "Fehler 5."},
+      {"Warum?", "Warum?."},
+      {"Pfad:", "Pfad:."},
+      {"Größe ä", "Größe ä."},
+      {"Preis €", "Preis €."},
+      {"-", "-"},
+      {"/", "/."},
+      {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ApplyFullStopRule(c.in), c.out) << c.in;
 }
@@ -36,7 +44,8 @@ TEST(Displays, BothBoxesCarryTheApplicationTitle) {
   DisplayMessage("C:\\A & B\\output");
   DisplayError("Zugriff verweigert");
   ASSERT_EQ(application.boxes.size(), 4u);
-  for (const ShownBox& box : application.boxes) EXPECT_EQ(box.caption, "VARELUMEN DMX512 Interface Compiler");
+  for (const ShownBox& box : application.boxes)
+    EXPECT_EQ(box.caption, "VARELUMEN DMX512 Interface Compiler");
   EXPECT_EQ(application.boxes[0].kind, ShownBox::Message);
   EXPECT_EQ(application.boxes[1].text, "");
   EXPECT_EQ(application.boxes[2].text, "C:\\A & B\\output");

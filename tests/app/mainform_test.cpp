@@ -150,8 +150,8 @@ TEST_F(Form1Test, WholeChainFromATypedSerialToTheScriptsArgumentsAndTheMessage) 
   ASSERT_EQ(application.boxes.size(), 1u);
   EXPECT_EQ(application.boxes[0].kind, ShownBox::Message);
   EXPECT_EQ(application.boxes[0].caption, kTitle);
-  EXPECT_EQ(application.boxes[0].text, "Ihre Firmware wurde erstellt und ist nun im Ordner \"" + folder.Path() +
-                                           "output\" verfügbar.");
+  EXPECT_EQ(application.boxes[0].text, "Ihre Firmware wurde erstellt und ist nun im Ordner \"" +
+                                           folder.Path() + "output\" verfügbar.");
   EXPECT_TRUE(headerBeforeMessage);
   EXPECT_EQ(ReadFileBytes(HeaderPath()), firmware::MakeUsbConfigHeader("0000000000000042"));
   EXPECT_EQ(form->Memo2, firmware::MakeUsbConfigHeader("0000000000000042"));
@@ -167,8 +167,10 @@ TEST_F(Form1Test, AnySixteenCharactersPassAndReachHeaderAndScriptUnchanged) {
   ASSERT_EQ(application.boxes.size(), 1u);
   EXPECT_EQ(application.boxes[0].text.rfind("Ihre Firmware wurde erstellt", 0), 0u);
   const std::string header = ReadFileBytes(HeaderPath());
-  EXPECT_NE(header.find("'a','b','\\'','C','\\\\',0x00E4,0x00F6,0x00FC,0x20AC,' ','x','y','z','/',':','*'\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      header.find(
+          "'a','b','\\'','C','\\\\',0x00E4,0x00F6,0x00FC,0x20AC,' ','x','y','z','/',':','*'\r\n"),
+      std::string::npos);
   // What cmd.exe writes beyond ASCII depends on its code page; the arguments
   // are compared where both shells record them alike.
   ASSERT_TRUE(testsupport::WaitForFile(ArgsPath()));
@@ -214,7 +216,8 @@ TEST_F(Form1Test, WithoutTheScriptItSaysSoAndClosesTheWindowKeepingTheHeader) {
     static_cast<MemoryButton&>(*otherForm.Button1).Click();
     ASSERT_EQ(otherApplication.boxes.size(), 1u);
     EXPECT_EQ(otherApplication.boxes[0].text,
-              "Die Datei \"CompileAs.bat\" konnte nicht gefunden werden. Bitte laden Sie die Firmware neu von "
+              "Die Datei \"CompileAs.bat\" konnte nicht gefunden werden. Bitte laden Sie die "
+              "Firmware neu von "
               "https://www.varelumendmx.de/firmware herunter.");
     EXPECT_FALSE(closedWhileShown) << "the window closes only after the message";
     EXPECT_TRUE(static_cast<MemoryForm&>(otherForm.Window()).closed);
@@ -257,7 +260,8 @@ TEST_F(Form1Test, SerialsThatWouldChangeTheScriptsCommandLineAreRefused) {
     Button(form->Button1).Click();
     ASSERT_EQ(application.boxes.size(), 1u) << serial;
     EXPECT_EQ(application.boxes[0].kind, ShownBox::Message);
-    EXPECT_EQ(application.boxes[0].text.rfind("Die Seriennummer darf ", 0), 0u) << application.boxes[0].text;
+    EXPECT_EQ(application.boxes[0].text.rfind("Die Seriennummer darf ", 0), 0u)
+        << application.boxes[0].text;
   }
   EXPECT_FALSE(HeaderExists());
   EXPECT_FALSE(ScriptRanWithin(std::chrono::milliseconds(300)));

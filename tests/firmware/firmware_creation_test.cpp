@@ -9,15 +9,18 @@ namespace {
 
 TEST(FirmwareCreation, NamesScriptAndResultFolderInsideTheProgramFolder) {
   EXPECT_EQ(ScriptPath("C:\\Werkzeuge\\Firmware\\"), "C:\\Werkzeuge\\Firmware\\CompileAs.bat");
-  EXPECT_EQ(SuccessMessage("C:\\Werkzeuge\\Firmware\\"),
-            "Ihre Firmware wurde erstellt und ist nun im Ordner \"C:\\Werkzeuge\\Firmware\\output\" "
-            "verfügbar.");
+  EXPECT_EQ(
+      SuccessMessage("C:\\Werkzeuge\\Firmware\\"),
+      "Ihre Firmware wurde erstellt und ist nun im Ordner \"C:\\Werkzeuge\\Firmware\\output\" "
+      "verfügbar.");
 }
 
 TEST(FirmwareCreation, MissingScriptMessageNamesTheScriptAndTheDownloadAddress) {
-  EXPECT_EQ(MissingScriptMessage(),
-            "Die Datei \"CompileAs.bat\" konnte nicht gefunden werden. Bitte laden Sie die Firmware neu "
-            "von " + std::string(kDownloadAddress) + " herunter.");
+  EXPECT_EQ(
+      MissingScriptMessage(),
+      "Die Datei \"CompileAs.bat\" konnte nicht gefunden werden. Bitte laden Sie die Firmware neu "
+      "von " +
+          std::string(kDownloadAddress) + " herunter.");
 }
 
 TEST(FirmwareCreation, RefusesEachCharacterTheScriptsCommandLineWouldReadAsItsOwn) {
@@ -41,7 +44,8 @@ TEST(FirmwareCreation, RefusesControlCharactersNamingTheirCode) {
 }
 
 TEST(FirmwareCreation, PassesEverythingElse) {
-  for (const char* serial : {"0000000000000042", "abcd EFGH 1234 !", "äöü€ß'\\/:*?;,=()", "Ω$`~#@!{}[]+-_."}) {
+  for (const char* serial :
+       {"0000000000000042", "abcd EFGH 1234 !", "äöü€ß'\\/:*?;,=()", "Ω$`~#@!{}[]+-_."}) {
     EXPECT_FALSE(ForbiddenCharacterMessage(serial).has_value()) << serial;
   }
 }

@@ -21,7 +21,8 @@ const char kProgram[] =
     "#include <stdio.h>\n"
     "#include \"usbdrv/usbconfig.h\"\n"
     "const int descriptor[USB_CFG_SERIAL_NUMBER_LEN] = {USB_CFG_SERIAL_NUMBER};\n"
-    "_Static_assert(sizeof descriptor / sizeof descriptor[0] == USB_CFG_SERIAL_NUMBER_LEN, \"length\");\n"
+    "_Static_assert(sizeof descriptor / sizeof descriptor[0] == USB_CFG_SERIAL_NUMBER_LEN, "
+    "\"length\");\n"
     "#ifdef __AVR__\n"
     "int main(void) { return descriptor[0]; }\n"
     "#else\n"
@@ -44,7 +45,8 @@ std::string RunCommand(const std::string& command) {
 
 std::string Expected(const std::string& serial) {
   std::string values;
-  for (char16_t unit : serial::ToUtf16(serial)) values += std::to_string(static_cast<int>(unit)) + " ";
+  for (char16_t unit : serial::ToUtf16(serial))
+    values += std::to_string(static_cast<int>(unit)) + " ";
   return values;
 }
 
@@ -68,14 +70,15 @@ TEST_P(HeaderCompileTest, HostCompilerReadsTheSerialsCodeUnits) {
 
 TEST_P(HeaderCompileTest, AvrCompilerBuildsTheDescriptorWithTheStatedLength) {
   const std::string dir = "'" + folder.Path() + "'";
-  EXPECT_EQ(RunCommand("avr-gcc -mmcu=atmega8 -Os -std=c11 -Wall -Werror -I" + dir + " -o " + dir + "check.elf " +
-                dir + "check.c"),
+  EXPECT_EQ(RunCommand("avr-gcc -mmcu=atmega8 -Os -std=c11 -Wall -Werror -I" + dir + " -o " + dir +
+                       "check.elf " + dir + "check.c"),
             "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Serials, HeaderCompileTest,
-                         ::testing::Values("0000000000000042", "it's A'B'C'D'E'F", "back\\slash\\\\1234",
-                                           "with blanks 1 2 ", "Grüße aus Köln!!", "€uro€uro€uro€uro"));
+                         ::testing::Values("0000000000000042", "it's A'B'C'D'E'F",
+                                           "back\\slash\\\\1234", "with blanks 1 2 ",
+                                           "Grüße aus Köln!!", "€uro€uro€uro€uro"));
 
 }  // namespace
 }  // namespace firmware

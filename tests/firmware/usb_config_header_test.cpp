@@ -29,17 +29,14 @@ TEST_P(CharacterListTest, ListsEachCodeUnitAsACharacterConstant) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CharacterListTest,
-    ::testing::Values(
-        ListCase{"0000000000000042", "'0','0','0','0','0','0','0','0','0','0','0','0','0','0','4','2'"},
-        ListCase{"abcdEFGH12345678", "'a','b','c','d','E','F','G','H','1','2','3','4','5','6','7','8'"},
-        ListCase{"AB CD", "'A','B',' ','C','D'"},
-        ListCase{"A'B", "'A','\\'','B'"},
-        ListCase{"A\\B", "'A','\\\\','B'"},
-        ListCase{"\"?", "'\"','?'"},
-        ListCase{"äÖ€", "0x00E4,0x00D6,0x20AC"},
-        ListCase{"\t\x7F", "0x0009,0x007F"},
-        ListCase{"\xF0\x9F\x98\x80", "0xD83D,0xDE00"},
-        ListCase{"", ""}));
+    ::testing::Values(ListCase{"0000000000000042",
+                               "'0','0','0','0','0','0','0','0','0','0','0','0','0','0','4','2'"},
+                      ListCase{"abcdEFGH12345678",
+                               "'a','b','c','d','E','F','G','H','1','2','3','4','5','6','7','8'"},
+                      ListCase{"AB CD", "'A','B',' ','C','D'"}, ListCase{"A'B", "'A','\\'','B'"},
+                      ListCase{"A\\B", "'A','\\\\','B'"}, ListCase{"\"?", "'\"','?'"},
+                      ListCase{"äÖ€", "0x00E4,0x00D6,0x20AC"}, ListCase{"\t\x7F", "0x0009,0x007F"},
+                      ListCase{"\xF0\x9F\x98\x80", "0xD83D,0xDE00"}, ListCase{"", ""}));
 
 TEST(CharacterList, SixteenPlainCharactersMakeSixtyThreeCharacters) {
   EXPECT_EQ(MakeSerialCharacterList("ABCDEFGHIJKLMNOP").size(), 63u);
@@ -57,7 +54,8 @@ TEST(UsbConfigHeader, FillsLine118AndLeavesEveryOtherByteOfTheTemplate) {
   const std::string& templ = UsbConfigTemplate();
   EXPECT_EQ(header.size(), templ.size() + 46);
   const std::string line118 =
-      "#define USB_CFG_SERIAL_NUMBER     '0','0','0','0','0','0','0','0','0','0','0','0','0','0','4','2'";
+      "#define USB_CFG_SERIAL_NUMBER     "
+      "'0','0','0','0','0','0','0','0','0','0','0','0','0','0','4','2'";
   EXPECT_EQ(line118.size(), 97u);
   const std::size_t at = templ.find(kSerialPlaceholder);
   EXPECT_EQ(header.substr(0, at), templ.substr(0, at));

@@ -35,7 +35,9 @@ const std::vector<std::string>& TemplateLines() {
   return lines;
 }
 
-const std::string& Line(int number) { return TemplateLines().at(static_cast<std::size_t>(number - 1)); }
+const std::string& Line(int number) {
+  return TemplateLines().at(static_cast<std::size_t>(number - 1));
+}
 
 int CountItems(const std::string& line) {
   return static_cast<int>(std::count(line.begin(), line.end(), '\'')) / 2;
@@ -62,7 +64,8 @@ TEST(UsbConfigTemplate, IsPrintableAsciiWithoutTabsAndHasExactlyTheNineEmptyLine
 
 TEST(UsbConfigTemplate, HoldsThePlaceholderOnceOnLine118AlsoIgnoringCase) {
   std::string upper = UsbConfigTemplate();
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return std::toupper(c); });
   EXPECT_EQ(upper.find(kSerialPlaceholder), upper.rfind(kSerialPlaceholder));
   EXPECT_EQ(Line(118), "#define USB_CFG_SERIAL_NUMBER     %THESERIALNUMBER%");
   EXPECT_EQ(std::count(upper.begin(), upper.end(), '%'), 2);
@@ -97,9 +100,10 @@ TEST(UsbConfigTemplate, FixedLinesStandByteForByte) {
       {93, "#define  USB_CFG_DEVICE_ID       0xDC, 0x05"},
       {100, "#define USB_CFG_DEVICE_VERSION  0x02, 0x01"},
       {104, "#define USB_CFG_VENDOR_NAME_LEN 15"},
-      {113, "#define USB_CFG_DEVICE_NAME     'V', 'A', 'R', 'E', 'L', 'U', 'M', 'E', 'N', ' ', 'D', "
-            "'M', 'X', '5', '1', '2', ' ', 'I', 'n', 't', 'e', 'r', 'f', 'a', 'c', 'e', ' ', '(', "
-            "'r', 'I', 'Z', 'A', ')'"},
+      {113,
+       "#define USB_CFG_DEVICE_NAME     'V', 'A', 'R', 'E', 'L', 'U', 'M', 'E', 'N', ' ', 'D', "
+       "'M', 'X', '5', '1', '2', ' ', 'I', 'n', 't', 'e', 'r', 'f', 'a', 'c', 'e', ' ', '(', "
+       "'r', 'I', 'Z', 'A', ')'"},
       {114, "#define USB_CFG_DEVICE_NAME_LEN 33"},
       {119, "#define USB_CFG_SERIAL_NUMBER_LEN 16"},
       {135, "#define USB_CFG_DEVICE_CLASS    0xff"},
@@ -107,8 +111,9 @@ TEST(UsbConfigTemplate, FixedLinesStandByteForByte) {
       {139, "#define USB_CFG_INTERFACE_CLASS     0"},
       {140, "#define USB_CFG_INTERFACE_SUBCLASS  0"},
       {141, "#define USB_CFG_INTERFACE_PROTOCOL  0"},
-      {145, "#define USB_CFG_HID_REPORT_DESCRIPTOR_LENGTH    0   /* total length of report "
-            "descriptor */"},
+      {145,
+       "#define USB_CFG_HID_REPORT_DESCRIPTOR_LENGTH    0   /* total length of report "
+       "descriptor */"},
       {150, "#endif /* __usbconfig_h_included__ */"},
   };
   for (const auto& [number, text] : fixed) EXPECT_EQ(Line(number), text) << "line " << number;

@@ -1,9 +1,8 @@
 // The POSIX platform layer: short writes and the detached start of the script.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -78,7 +77,8 @@ TEST(PlatformPosix, StartsTheScriptDetachedWithTheSerialAsItsOneArgument) {
   while (fields >> field) rest.push_back(field);
   ASSERT_GE(rest.size(), 4u);
   EXPECT_NE(std::stol(rest[3]), static_cast<long>(::getsid(0)));
-  EXPECT_EQ(cwd, std::filesystem::current_path().string()) << "the script starts in our current folder";
+  EXPECT_EQ(cwd, std::filesystem::current_path().string())
+      << "the script starts in our current folder";
 }
 
 }  // namespace

@@ -45,7 +45,10 @@ TEST_P(PlatformFolderTest, TellsFilesFromFoldersAndWritesExactBytes) {
   EXPECT_FALSE(FolderExists(file));
   EXPECT_FALSE(FileExists(file));
 
-  const std::string bytes = std::string("line\r\n\x00\xE4\xFF" "end\r\n", 13);
+  const std::string bytes = std::string(
+      "line\r\n\x00\xE4\xFF"
+      "end\r\n",
+      13);
   WriteNewFile(file, bytes);
   EXPECT_TRUE(FileExists(file));
   EXPECT_FALSE(FolderExists(file));
@@ -77,7 +80,8 @@ TEST_P(PlatformFolderTest, ACreationFailureNamesTheFullPathAndTheCause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, PlatformFolderTest,
-                         ::testing::Values("plain", "Werkzeuge & Firmware", "Fïrmwäre € Ωμέγα 日本"));
+                         ::testing::Values("plain", "Werkzeuge & Firmware",
+                                           "Fïrmwäre € Ωμέγα 日本"));
 
 TEST(PlatformTexts, TrimsBlanksControlCharactersAndFullStopsAtTheEndOnly) {
   struct {
@@ -94,10 +98,12 @@ TEST(PlatformTexts, TrimsBlanksControlCharactersAndFullStopsAtTheEndOnly) {
 }
 
 TEST(PlatformTexts, FileErrorsSayWhichFileAndWhy) {
-  EXPECT_EQ(CannotCreateFileText("C:\\Werkzeuge\\Firmware\\usbdrv\\usbconfig.h", "Zugriff verweigert"),
-            "Datei \"C:\\Werkzeuge\\Firmware\\usbdrv\\usbconfig.h\" kann nicht erstellt werden. "
-            "Zugriff verweigert");
-  EXPECT_EQ(CannotStartFileText("/x/CompileAs.bat", ""), "Datei \"/x/CompileAs.bat\" kann nicht gestartet werden.");
+  EXPECT_EQ(
+      CannotCreateFileText("C:\\Werkzeuge\\Firmware\\usbdrv\\usbconfig.h", "Zugriff verweigert"),
+      "Datei \"C:\\Werkzeuge\\Firmware\\usbdrv\\usbconfig.h\" kann nicht erstellt werden. "
+      "Zugriff verweigert");
+  EXPECT_EQ(CannotStartFileText("/x/CompileAs.bat", ""),
+            "Datei \"/x/CompileAs.bat\" kann nicht gestartet werden.");
 }
 
 TEST(Platform, SystemRandomAndClockChange) {

@@ -1,8 +1,7 @@
 // The Windows platform layer: a header held open by another process, the
 // shell start of the script, the system's texts.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <filesystem>
@@ -34,7 +33,8 @@ TEST(PlatformWindows, AFileHeldOpenWithoutSharingCannotBeCreatedAndKeepsItsConte
   } catch (const Error& error) {
     const std::string start = "Datei \"" + file + "\" kann nicht erstellt werden. ";
     EXPECT_EQ(std::string(error.what()).substr(0, start.size()), start) << error.what();
-    EXPECT_EQ(std::string(error.what()).substr(start.size()), SystemErrorText(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(std::string(error.what()).substr(start.size()),
+              SystemErrorText(ERROR_SHARING_VIOLATION));
   }
   ::CloseHandle(held);
   EXPECT_EQ(ReadFileBytes(file), "old contents");

@@ -49,7 +49,8 @@ std::vector<std::uint32_t> Repeat(std::uint32_t bound, int count) {
   return std::vector<std::uint32_t>(static_cast<std::size_t>(count), bound);
 }
 
-std::vector<std::uint32_t> Concat(std::vector<std::uint32_t> a, const std::vector<std::uint32_t>& b) {
+std::vector<std::uint32_t> Concat(std::vector<std::uint32_t> a,
+                                  const std::vector<std::uint32_t>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -65,33 +66,44 @@ TEST_P(RandomSerialTest, DrawsWithTheContractedBoundsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RandomSerialTest,
-    ::testing::Values(
-        DrawCase{"DecimalFourLargeNumbers", Decimal, {1000, 2000, 3000, 9998}, 0, "1000200030009998",
-                 Repeat(9999, 4)},
-        DrawCase{"DecimalZerosThenTwelveDigits",
-                 Decimal,
-                 {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2},
-                 0,
-                 "0000123456789012",
-                 Concat(Repeat(9999, 4), Repeat(10, 12))},
-        DrawCase{"DecimalShortNumbersThenSixDigits",
-                 Decimal,
-                 {5, 12, 345, 6789, 9, 8, 7, 6, 5, 4},
-                 0,
-                 "5123456789987654",
-                 Concat(Repeat(9999, 4), Repeat(10, 6))},
-        DrawCase{"HexadecimalWithLeadingZerosAndCapitals", Hexadecimal, {0, 255, 4096, 65535}, 0,
-                 "000000FF1000FFFF", Repeat(65536, 4)},
-        DrawCase{"LettersDiscardBelow65", Letters, {0, 64, 65, 90}, 77, "AZMMMMMMMMMMMMMM",
-                 Repeat(91, 18)},
-        DrawCase{"LettersAndDigitsDiscardTheGaps",
-                 LettersAndDigits,
-                 {47, 58, 64, 48, 57, 65, 90},
-                 49,
-                 "09AZ111111111111",
-                 Repeat(91, 19)},
-        DrawCase{"NoTypeDrawsNothing", -1, {}, 0, "", {}},
-        DrawCase{"IndexBeyondTheItemsDrawsNothing", 4, {}, 0, "", {}}),
+    ::testing::Values(DrawCase{"DecimalFourLargeNumbers",
+                               Decimal,
+                               {1000, 2000, 3000, 9998},
+                               0,
+                               "1000200030009998",
+                               Repeat(9999, 4)},
+                      DrawCase{"DecimalZerosThenTwelveDigits",
+                               Decimal,
+                               {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2},
+                               0,
+                               "0000123456789012",
+                               Concat(Repeat(9999, 4), Repeat(10, 12))},
+                      DrawCase{"DecimalShortNumbersThenSixDigits",
+                               Decimal,
+                               {5, 12, 345, 6789, 9, 8, 7, 6, 5, 4},
+                               0,
+                               "5123456789987654",
+                               Concat(Repeat(9999, 4), Repeat(10, 6))},
+                      DrawCase{"HexadecimalWithLeadingZerosAndCapitals",
+                               Hexadecimal,
+                               {0, 255, 4096, 65535},
+                               0,
+                               "000000FF1000FFFF",
+                               Repeat(65536, 4)},
+                      DrawCase{"LettersDiscardBelow65",
+                               Letters,
+                               {0, 64, 65, 90},
+                               77,
+                               "AZMMMMMMMMMMMMMM",
+                               Repeat(91, 18)},
+                      DrawCase{"LettersAndDigitsDiscardTheGaps",
+                               LettersAndDigits,
+                               {47, 58, 64, 48, 57, 65, 90},
+                               49,
+                               "09AZ111111111111",
+                               Repeat(91, 19)},
+                      DrawCase{"NoTypeDrawsNothing", -1, {}, 0, "", {}},
+                      DrawCase{"IndexBeyondTheItemsDrawsNothing", 4, {}, 0, "", {}}),
     [](const ::testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
 
 TEST(ClockRandomSource, DrawsStayWithinTheBoundAndCoverEveryValue) {
@@ -136,10 +148,11 @@ TEST(ClockRandomSource, TwoGenerationsRightAfterEachOtherDiffer) {
 }
 
 TEST(ClockRandomSource, EveryTypeGivesSixteenCharactersOfItsAlphabet) {
-  const std::map<int, std::string> alphabets{{Decimal, "0123456789"},
-                                             {Hexadecimal, "0123456789ABCDEF"},
-                                             {Letters, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
-                                             {LettersAndDigits, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"}};
+  const std::map<int, std::string> alphabets{
+      {Decimal, "0123456789"},
+      {Hexadecimal, "0123456789ABCDEF"},
+      {Letters, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+      {LettersAndDigits, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"}};
   ClockRandomSource source;
   for (const auto& [type, alphabet] : alphabets) {
     for (int i = 0; i < 200; ++i) {

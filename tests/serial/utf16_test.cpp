@@ -15,7 +15,10 @@ TEST(Utf16, DecodesEachLengthOfUtf8Sequence) {
 TEST(Utf16, BrokenSequencesBecomeOneReplacementPerByteAndNeverReadPastTheEnd) {
   EXPECT_EQ(ToUtf16("\xC3"), u"\uFFFD");            // cut off at the end
   EXPECT_EQ(ToUtf16("\xE2\x82"), u"\uFFFD\uFFFD");  // cut off inside
-  EXPECT_EQ(ToUtf16("\xFF" "A"), u"\uFFFD" u"A");
+  EXPECT_EQ(ToUtf16("\xFF"
+                    "A"),
+            u"\uFFFD"
+            u"A");
   EXPECT_EQ(ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong form of '/'
   EXPECT_EQ(Utf16Length(""), 0u);
 }

@@ -24,7 +24,9 @@ void MemoryEdit::Type(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t length = 1;
-    while (at + length < text.size() && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80) ++length;
+    while (at + length < text.size() &&
+           (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
+      ++length;
     UserChange(text_ + std::string(text.substr(at, length)));
     at += length;
   }

@@ -62,7 +62,8 @@ void WriteFileBytes(const std::string& path, std::string_view bytes) {
 void MakeFolder(const std::string& path) { fs::create_directories(FsPath(path)); }
 
 const char kRecordingScript[] =
-    ":; d=$(dirname \"$0\"); printf '[%s]\\r\\n' \"$*\" > \"$d/args.tmp\"; mv \"$d/args.tmp\" \"$d/args.txt\"; "
+    ":; d=$(dirname \"$0\"); printf '[%s]\\r\\n' \"$*\" > \"$d/args.tmp\"; mv \"$d/args.tmp\" "
+    "\"$d/args.txt\"; "
     "exit 0 #\r\n"
     "@echo off\r\n"
     "echo [%*]> \"%~dp0args.tmp\"\r\n"
