@@ -152,7 +152,7 @@ constexpr std::array<std::string_view, 150> kLines = {
     "#define USB_CFG_INTERFACE_SUBCLASS  0",
     "#define USB_CFG_INTERFACE_PROTOCOL  0",
     "/* Interface class, subclass and protocol as defined by the USB",
-    " * specification. With the device class set above they stay 0.",
+    " * standard. With the device class set above they stay 0.",
     " */",
     "#define USB_CFG_HID_REPORT_DESCRIPTOR_LENGTH    0   /* total length of report descriptor */",
     "/* The total length of the HID report descriptor. Only a HID device",
