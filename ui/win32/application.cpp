@@ -53,16 +53,7 @@ class OtherWindowsDisabled {
 };
 
 void RegisterApplicationClass() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.hIcon = LoadMainIcon(::GetSystemMetrics(SM_CXICON));
-    wc.hIconSm = LoadMainIcon(::GetSystemMetrics(SM_CXSMICON));
-    wc.lpszClassName = kApplicationClass;
-    return ::RegisterClassExW(&wc) != 0;
-  }();
+  static const bool registered = RegisterProgramWindowClass(kApplicationClass, nullptr);
   (void)registered;
 }
 

@@ -292,22 +292,25 @@ std::vector<const ui::ControlProperties*> CreationOrder(const ui::FormProperties
 }
 
 void RegisterFormClass() {
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.hIcon = LoadMainIcon(::GetSystemMetrics(SM_CXICON));
-    wc.hIconSm = LoadMainIcon(::GetSystemMetrics(SM_CXSMICON));
-    wc.lpszClassName = kFormClass;
-    return ::RegisterClassExW(&wc) != 0;
-  }();
+  static const bool registered =
+      RegisterProgramWindowClass(kFormClass, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
   (void)registered;
 }
 
 }  // namespace
+
+bool RegisterProgramWindowClass(const wchar_t* name, HBRUSH background) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = ::GetModuleHandleW(nullptr);
+  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = background;
+  wc.hIcon = LoadMainIcon(::GetSystemMetrics(SM_CXICON));
+  wc.hIconSm = LoadMainIcon(::GetSystemMetrics(SM_CXSMICON));
+  wc.lpszClassName = name;
+  return ::RegisterClassExW(&wc) != 0;
+}
 
 HICON LoadMainIcon(int size) {
   // The icon is stored in German only; some loaders do not fall back from

@@ -25,6 +25,10 @@ int ScreenDpi();
 // The program's main icon at that size, or nullptr when the program file has none.
 HICON LoadMainIcon(int size);
 
+// Registers a window class of the program: the main icon, the arrow cursor and
+// the given background; the window procedure is set per window after creation.
+bool RegisterProgramWindowClass(const wchar_t* name, HBRUSH background);
+
 class Win32Control;
 
 // A fixed-size main window with its controls, in the tab order.
