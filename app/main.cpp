@@ -1,7 +1,4 @@
 // The program: the back end linked by the build supplies the application.
 #include "app/startup.h"
 
-int main() {
-  auto application = ui::CreateApplication();
-  return app::RunProgram(*application);
-}
+int main() { return app::Main(); }

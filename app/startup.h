@@ -12,4 +12,9 @@ void InitializeApplication(ui::Application& application);
 // Form1 is closed; returns the exit code.
 int RunProgram(ui::Application& application);
 
+// The whole program: the application of the linked back end, then
+// RunProgram. A failure before the window shows is reported to the user and
+// ends the program with exit code 1.
+int Main();
+
 }  // namespace app

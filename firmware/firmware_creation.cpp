@@ -1,12 +1,56 @@
 #include "firmware/firmware_creation.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 namespace firmware {
 
 namespace {
 
-constexpr std::string_view kShellCharacters = "\"%&<>^|";
+// Characters that cmd.exe reads as its own on the script's command line
+// ("!" once delayed expansion is on), in the order the refusal lists them.
+constexpr std::string_view kShellCharacters = "\"%&<>^|!";
+
+// Characters that Windows' best-fit conversion to an ANSI code page turns
+// into one of kShellCharacters, each with the character it becomes.
+struct LookAlike {
+  char32_t code;
+  char becomes;
+};
+constexpr LookAlike kLookAlikes[] = {
+    {0xFF01, '!'}, {0x01C3, '!'}, {0xFF02, '"'}, {0x02BA, '"'}, {0x02DD, '"'}, {0x02EE, '"'},
+    {0x030E, '"'}, {0x2033, '"'}, {0x3003, '"'}, {0xFF05, '%'}, {0x066A, '%'}, {0xFF06, '&'},
+    {0xFF1C, '<'}, {0x2329, '<'}, {0x3008, '<'}, {0xFF1E, '>'}, {0x232A, '>'}, {0x3009, '>'},
+    {0xFF3E, '^'}, {0x02C4, '^'}, {0x0302, '^'}, {0x2038, '^'}, {0x2303, '^'}, {0xFF5C, '|'},
+    {0x01C0, '|'}, {0x2223, '|'}, {0x2758, '|'},
+};
+
+constexpr std::string_view kRefusedList =
+    "(nicht erlaubt: \" % & < > ^ | !, ähnlich aussehende Zeichen und Steuerzeichen).";
+
+// Decodes the UTF-8 character at `at` and advances past it; a byte that
+// begins no valid character is taken alone, as itself.
+char32_t NextCharacter(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  if (extra == 0 || extra >= text.size() - at) {
+    ++at;
+    return lead;
+  }
+  char32_t code = lead & (0x3F >> extra);
+  for (std::size_t i = 1; i <= extra; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) {
+      ++at;
+      return lead;
+    }
+    code = (code << 6) | (next & 0x3F);
+  }
+  at += extra + 1;
+  return code;
+}
 
 }  // namespace
 
@@ -26,21 +70,78 @@ std::string MissingScriptMessage() {
 }
 
 std::optional<std::string> ForbiddenCharacterMessage(std::string_view serial) {
-  for (char c : serial) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 0x20 || code == 0x7F) {
+  std::size_t at = 0;
+  while (at < serial.size()) {
+    const std::size_t start = at;
+    const char32_t code = NextCharacter(serial, at);
+    const std::string typed(serial.substr(start, at - start));
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
       char text[96];
       std::snprintf(text, sizeof text,
                     "Die Seriennummer darf kein Steuerzeichen enthalten (Zeichencode 0x%02X).",
-                    code);
+                    static_cast<unsigned>(code));
       return std::string(text);
     }
-    if (kShellCharacters.find(c) != std::string_view::npos) {
-      return "Die Seriennummer darf das Zeichen '" + std::string(1, c) +
-             "' nicht enthalten (nicht erlaubt: \" % & < > ^ | und Steuerzeichen).";
+    if (code < 0x80 && kShellCharacters.find(static_cast<char>(code)) != std::string_view::npos) {
+      return "Die Seriennummer darf das Zeichen '" + typed + "' nicht enthalten " +
+             std::string(kRefusedList);
+    }
+    const auto* alike = std::find_if(std::begin(kLookAlikes), std::end(kLookAlikes),
+                                     [code](const LookAlike& l) { return l.code == code; });
+    if (alike != std::end(kLookAlikes)) {
+      return "Die Seriennummer darf das Zeichen '" + typed +
+             "' nicht enthalten, Windows kann es in '" + std::string(1, alike->becomes) +
+             "' verwandeln " + std::string(kRefusedList);
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> ProgramFolderMessage(const std::string& programFolder) {
+  const auto changed = platform::CharacterTheShellWouldChange(programFolder);
+  if (!changed) return std::nullopt;
+  return "Der Ordner \"" + programFolder + "\" enthält das Zeichen '" + std::string(1, *changed) +
+         "', das die Eingabeaufforderung beim Start von \"" + std::string(kScriptName) +
+         "\" verändern würde. Bitte legen Sie das Firmwarepaket in einen Ordner ohne dieses "
+         "Zeichen.";
+}
+
+std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& outcome) {
+  using End = platform::ScriptOutcome::End;
+  if (outcome.end == End::Exited && outcome.status == 0) return std::nullopt;
+  char how[64];
+  if (outcome.end == End::Killed) {
+    std::snprintf(how, sizeof how, "wurde abgebrochen (Signal %lu).", outcome.status);
+  } else if (outcome.status > 0xFFFF) {
+    // Windows' own status codes read best in hexadecimal (0xC000013A).
+    std::snprintf(how, sizeof how, "endete mit dem Status 0x%08lX.", outcome.status);
+  } else {
+    std::snprintf(how, sizeof how, "endete mit dem Status %lu.", outcome.status);
+  }
+  std::string text =
+      "Die Firmware konnte nicht erstellt werden: \"" + std::string(kScriptName) + "\" " + how;
+
+  // The last lines of the output, without blank lines at its end.
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : outcome.outputTail) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos)
+    lines.pop_back();
+  if (!lines.empty()) {
+    text += "\r\n\r\nDie letzten Zeilen seiner Ausgabe:";
+    const std::size_t first =
+        lines.size() > kShownOutputLines ? lines.size() - kShownOutputLines : 0;
+    for (std::size_t i = first; i < lines.size(); ++i) text += "\r\n" + lines[i];
+  }
+  return text;
 }
 
 }  // namespace firmware

@@ -1,10 +1,14 @@
-// The firmware creation command's names and German messages, and the check
-// that keeps a typed serial from changing the build script's command line.
+// The firmware creation command's names and German messages, the check that
+// keeps a typed serial from changing the build script's command line, and
+// the judgement of how the build ended.
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace firmware {
 
@@ -14,19 +18,41 @@ inline constexpr std::string_view kDownloadAddress = "https://www.varelumendmx.d
 
 inline constexpr std::string_view kTooManyCharacters = "Sie haben zu viele Zeichen eingegeben!";
 inline constexpr std::string_view kTooFewCharacters = "Sie haben zu wenig Zeichen eingegeben!";
+inline constexpr std::string_view kBuildRunningHere =
+    "Es wird gerade eine Firmware in diesem Ordner erstellt. Bitte warten Sie, bis sie fertig ist.";
+
+// The most lines of a failed build's output that its message shows.
+inline constexpr std::size_t kShownOutputLines = 15;
+
+// A build that ended without success; what() is the message for the user.
+class BuildError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // <programFolder>CompileAs.bat
 std::string ScriptPath(const std::string& programFolder);
 
-// Ihre Firmware wurde erstellt und ist nun im Ordner "<programFolder>output" verfügbar.
+// The message for a build that ended with exit status 0, naming the folder
+// output of the program folder.
 std::string SuccessMessage(const std::string& programFolder);
 
-// Die Datei "CompileAs.bat" konnte nicht gefunden werden. Bitte laden ...
+// The message for a package without its build script, naming the script and
+// the address the package can be downloaded from again.
 std::string MissingScriptMessage();
 
-// The refusal for a serial that holds a character the command line of the
-// build script would read as its own (" % & < > ^ |) or a control character;
-// nullopt when the serial may be passed on.
+// The refusal for a serial that holds a character which the command line of
+// the build script would read as its own, or which Windows may turn into one
+// when the script hands the serial on to an ANSI program, or a control
+// character; nullopt when the serial may be passed on.
 std::optional<std::string> ForbiddenCharacterMessage(std::string_view serial);
+
+// The refusal for a program folder whose path the system's command
+// interpreter would change on the way to the script; nullopt when it is safe.
+std::optional<std::string> ProgramFolderMessage(const std::string& programFolder);
+
+// nullopt for a build that ended with exit status 0; otherwise the message
+// naming the script, how it ended and the last lines of its output.
+std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& outcome);
 
 }  // namespace firmware

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,7 +22,14 @@ class Error : public std::runtime_error {
 char PathSeparator();
 
 // The folder of the running program's file, with its trailing separator.
+// Throws Error when the system cannot tell the program's own path; the
+// program never guesses another folder.
 std::string ProgramFolder();
+
+// The first character of `path` that the system's command interpreter would
+// read as its own when it starts a script in that folder (on Windows cmd.exe
+// expands "%"); nullopt where the path reaches the script unchanged.
+std::optional<char> CharacterTheShellWouldChange(const std::string& path);
 
 // True only for an existing folder; a file of that name is no folder.
 bool FolderExists(const std::string& path);
@@ -28,19 +37,70 @@ bool FolderExists(const std::string& path);
 // True only for an existing file; a folder of that name is no file.
 bool FileExists(const std::string& path);
 
-// Creates the file (or empties an existing one) for this process alone and
-// writes the bytes in one go; the file is closed before it returns.
-// Throws Error("Datei "<path>" kann nicht erstellt werden. <cause>") when the
-// file cannot be created, and Error("Stream-Schreibfehler") when the write
-// stops short.
+// Replaces the file with the bytes as a whole: they are written to a new
+// temporary file beside it, flushed, and renamed over it, so a reader sees
+// either the old file or the new one, complete. On any failure the old file
+// stays as it was and no temporary file remains. An existing file that the
+// program may not write is refused like one that cannot be created.
+// Throws Error(CannotCreateFileText(path, cause)) when the file cannot be
+// created or replaced, and Error(kStreamWriteError) when the write stops short.
 void WriteNewFile(const std::string& path, std::string_view bytes);
 
-// Starts the build script as a separate process that outlives the program
-// and is not awaited, with `argument` as its single parameter. On Windows
-// through the shell's "open" verb with `ownerWindow` (a HWND) as owner; on
-// POSIX as /bin/sh <script> <argument> in a new session. Throws Error("Datei
-// "<script>" kann nicht gestartet werden. <cause>") when the start fails.
-void StartScript(const std::string& script, const std::string& argument, void* ownerWindow);
+// How a build script ended.
+struct ScriptOutcome {
+  enum class End { Exited, Killed };
+  End end = End::Exited;
+  // The exit status, or the number of the signal that ended it.
+  unsigned long status = 0;
+  // The last lines the script wrote, where the system shows the script no
+  // console of its own (POSIX); empty elsewhere.
+  std::string outputTail;
+};
+
+// A build script started as a process of its own. Dropping it neither waits
+// for the script nor stops it: a script still running goes on by itself.
+class StartedScript {
+ public:
+  struct Native;
+  explicit StartedScript(std::unique_ptr<Native> native);
+  StartedScript(StartedScript&&) noexcept;
+  StartedScript& operator=(StartedScript&&) noexcept;
+  ~StartedScript();
+
+  // Blocks until the script has ended. May be called from another thread
+  // than the one that started it, once.
+  ScriptOutcome Wait();
+
+ private:
+  std::unique_ptr<Native> native_;
+};
+
+// Starts the build script with `argument` as its single parameter. On
+// Windows through the shell's "open" verb with `ownerWindow` (a HWND) as
+// owner, shown; on POSIX as /bin/sh <script> <argument> in a new session,
+// standard input from /dev/null, its output captured for ScriptOutcome.
+// Throws Error(CannotStartFileText(script, cause)) when the script cannot be
+// read or started.
+StartedScript StartScript(const std::string& script, const std::string& argument,
+                          void* ownerWindow);
+
+// Holds the firmware package in `folder` for one build, across every
+// instance of the program: while it is held, no other instance may write the
+// package's header or start its script. The system releases it when the
+// program ends in any way; it leaves no file behind.
+class PackageLock {
+ public:
+  struct Native;
+  // The lock, or nullopt when another build holds it now.
+  static std::optional<PackageLock> TryAcquire(const std::string& folder);
+  explicit PackageLock(std::unique_ptr<Native> native);
+  PackageLock(PackageLock&&) noexcept;
+  PackageLock& operator=(PackageLock&&) noexcept;
+  ~PackageLock();
+
+ private:
+  std::unique_ptr<Native> native_;
+};
 
 // The system's description of an error code (errno, or a Win32 error code),
 // without trailing blanks, control characters or full stops.

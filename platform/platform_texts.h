@@ -8,6 +8,8 @@
 namespace platform {
 
 inline constexpr std::string_view kStreamWriteError = "Stream-Schreibfehler";
+inline constexpr std::string_view kProgramFolderUnknown =
+    "Der Ordner des Programms kann nicht ermittelt werden.";
 
 // "Datei "<path>" kann nicht erstellt werden. <cause>"
 std::string CannotCreateFileText(const std::string& path, const std::string& cause);

@@ -10,6 +10,10 @@
 // - RadioGroup::SetItemIndex raises nothing; OnClick comes only when the
 //   user picks an item other than the selected one.
 // - Nothing is raised while a form is built from its declaration.
+// - A disabled control takes no input and raises nothing; when it held the
+//   keyboard focus, the focus moves on to the next tab stop.
+// - While Application::AwaitBackground waits, the event loop goes on: the
+//   windows repaint, move and can be closed.
 #pragma once
 
 #include <functional>
@@ -65,6 +69,8 @@ class Control {
  public:
   virtual ~Control() = default;
   virtual const std::string& Name() const = 0;
+  virtual bool Enabled() const = 0;
+  virtual void SetEnabled(bool enabled) = 0;
 };
 
 class Label : public Control {
@@ -138,6 +144,13 @@ class Application {
   // The modal error box with the system's stop icon and one OK button.
   virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
 
+  // Runs `work` on a thread of its own and keeps this thread's event loop
+  // going until it has finished, with the mouse pointer over the program's
+  // windows showing that it is busy. Returns true once the work has
+  // finished; false as soon as the main window has been closed meanwhile:
+  // the work then goes on by itself, so it must own everything it uses.
+  virtual bool AwaitBackground(std::function<void()> work) = 0;
+
   // What the command guard calls with an error's text.
   void SetErrorDisplay(ErrorDisplay display) { errorDisplay_ = std::move(display); }
   void DisplayErrorText(const std::string& text);
@@ -149,8 +162,13 @@ class Application {
 // The application object alive now; std::logic_error if there is none.
 Application& TheApplication();
 
-// Made by the back end that the build links.
+// Made by the back end that the build links. Throws std::exception with a
+// German text when the program cannot show windows at all.
 std::unique_ptr<Application> CreateApplication();
+
+// Tells the user why the program cannot start, where no window of its own
+// can show it: on standard error, or in the system's error box.
+void ReportStartFailure(const std::string& caption, const std::string& text);
 
 template <typename T>
 T& Form::Get(std::string_view name) {

@@ -1,5 +1,8 @@
 #include "app/mainform/mainform.h"
 
+#include <initializer_list>
+#include <vector>
+
 #include "app/display.h"
 #include "firmware/firmware_creation.h"
 #include "firmware/usb_config_header.h"
@@ -10,8 +13,29 @@
 
 namespace mainform {
 
+namespace {
+
+// Disables the controls for as long as it lives.
+class DisabledControls {
+ public:
+  explicit DisabledControls(std::initializer_list<ui::Control*> controls) : controls_(controls) {
+    for (ui::Control* control : controls_) control->SetEnabled(false);
+  }
+  ~DisabledControls() {
+    for (ui::Control* control : controls_) control->SetEnabled(true);
+  }
+  DisabledControls(const DisabledControls&) = delete;
+  DisabledControls& operator=(const DisabledControls&) = delete;
+
+ private:
+  std::vector<ui::Control*> controls_;
+};
+
+}  // namespace
+
 TForm1::TForm1(ui::Application& application, std::string programFolder)
-    : window_(application.CreateForm(Form1Properties())),
+    : application_(application),
+      window_(application.CreateForm(Form1Properties())),
       programFolder_(std::move(programFolder)),
       Memo1(firmware::UsbConfigTemplate()),
       Button1(&window_->Get<ui::Button>("Button1")),
@@ -50,8 +74,28 @@ void TForm1::CreateFirmware() {
     window_->Close();
     return;
   }
-  platform::StartScript(script, Edit1->Text(), window_->NativeHandle());
+  const auto outcome = AwaitBuild(script);
+  if (!outcome) return;  // the window is closed: the program ends, the script goes on
+  if (const auto failure = firmware::BuildFailureMessage(*outcome)) {
+    throw firmware::BuildError(*failure);
+  }
   app::DisplayMessage(firmware::SuccessMessage(programFolder_));
+}
+
+std::optional<platform::ScriptOutcome> TForm1::AwaitBuild(const std::string& script) {
+  // Edit1 stays usable; whatever could start a second run or change the
+  // serial under the running build waits for its end.
+  const DisabledControls disabled({Button1, Button2, RadioGroup1});
+
+  // Shared with the waiting thread, which outlives this call when the
+  // window is closed first.
+  auto started = std::make_shared<platform::StartedScript>(
+      platform::StartScript(script, Edit1->Text(), window_->NativeHandle()));
+  auto outcome = std::make_shared<platform::ScriptOutcome>();
+  if (!application_.AwaitBackground([started, outcome] { *outcome = started->Wait(); })) {
+    return std::nullopt;
+  }
+  return *outcome;
 }
 
 void TForm1::Button1Click(ui::Control* /*Sender*/) {
@@ -68,6 +112,18 @@ void TForm1::Button1Click(ui::Control* /*Sender*/) {
   }
   if (const auto refusal = firmware::ForbiddenCharacterMessage(serial)) {
     app::DisplayMessage(*refusal);
+    return;
+  }
+  if (const auto refusal = firmware::ProgramFolderMessage(programFolder_)) {
+    app::DisplayMessage(*refusal);
+    return;
+  }
+  // Held from before the header is written until the build has ended, so
+  // that no other build in this package reads this run's header or writes
+  // its own under it.
+  const auto lock = platform::PackageLock::TryAcquire(programFolder_);
+  if (!lock) {
+    app::DisplayMessage(std::string(firmware::kBuildRunningHere));
     return;
   }
   SetSerialNumber(serial);

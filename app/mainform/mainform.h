@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/platform.h"
 #include "serial/random_serial.h"
 #include "ui/ui.h"
 
@@ -27,6 +29,12 @@ class TForm1 {
   const std::string& ProgramFolder() const { return programFolder_; }
 
  private:
+  // Runs the build script with Edit1's serial and waits for its end, with
+  // the commands that could start another run disabled meanwhile. nullopt
+  // when the window was closed before the script ended.
+  std::optional<platform::ScriptOutcome> AwaitBuild(const std::string& script);
+
+  ui::Application& application_;
   std::unique_ptr<ui::Form> window_;
   std::string programFolder_;
   serial::ClockRandomSource random_;
@@ -47,8 +55,9 @@ class TForm1 {
   void SetSerialNumber(const std::string& serial);
   // A new random serial of the chosen type into Edit1; nothing without a type.
   void GenerateRandomSN();
-  // Starts CompileAs.bat with Edit1's serial and reports; without the script
-  // says so and closes the window.
+  // Runs CompileAs.bat with Edit1's serial, waits for it and reports how it
+  // ended (a failed build as an error); without the script says so and
+  // closes the window.
   void CreateFirmware();
 
   void Button1Click(ui::Control* Sender);

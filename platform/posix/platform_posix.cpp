@@ -1,11 +1,15 @@
 // The platform layer on Linux and other POSIX systems.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -16,6 +20,9 @@
 namespace platform {
 
 namespace {
+
+// The most of a script's output that is kept: enough for its last lines.
+constexpr std::size_t kKeptOutput = 16 * 1024;
 
 bool StatPath(const std::string& path, struct stat& info) {
   return ::stat(path.c_str(), &info) == 0;
@@ -32,6 +39,26 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+void CloseQuietly(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+enum class Read { Data, Nothing, End };
+
+// One read of the script's output into the kept tail.
+Read ReadOutput(int fd, std::string& kept) {
+  char buffer[4096];
+  ssize_t got;
+  do {
+    got = ::read(fd, buffer, sizeof buffer);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Read::Nothing;
+  if (got <= 0) return Read::End;
+  kept.append(buffer, static_cast<std::size_t>(got));
+  if (kept.size() > kKeptOutput) kept.erase(0, kept.size() - kKeptOutput);
+  return Read::Data;
+}
+
 }  // namespace
 
 char PathSeparator() { return '/'; }
@@ -40,13 +67,20 @@ std::string ProgramFolder() {
   std::vector<char> buffer(4096);
   for (;;) {
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length < 0) return "./";
+    if (length < 0) {
+      throw Error(std::string(kProgramFolderUnknown) + " " + SystemErrorText(errno));
+    }
     if (static_cast<std::size_t>(length) < buffer.size()) {
       std::string path(buffer.data(), static_cast<std::size_t>(length));
       return path.substr(0, path.rfind('/') + 1);
     }
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::optional<char> CharacterTheShellWouldChange(const std::string& /*path*/) {
+  // The script is started without a shell between: its path arrives as is.
+  return std::nullopt;
 }
 
 bool FolderExists(const std::string& path) {
@@ -60,57 +94,170 @@ bool FileExists(const std::string& path) {
 }
 
 void WriteNewFile(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw Error(CannotCreateFileText(path, SystemErrorText(errno)));
-  const bool complete = WriteAll(fd, bytes);
+  struct stat old {};
+  const bool exists = ::lstat(path.c_str(), &old) == 0;
+  if (exists && !S_ISDIR(old.st_mode) && ::access(path.c_str(), W_OK) != 0) {
+    throw Error(CannotCreateFileText(path, SystemErrorText(errno)));
+  }
+  std::string temporary;
+  int fd = -1;
+  for (unsigned attempt = 0; fd < 0; ++attempt) {
+    temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
+      throw Error(CannotCreateFileText(path, SystemErrorText(errno)));
+    }
+  }
+  // The new header keeps the access rights of the one it replaces.
+  if (exists && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);
+  const bool complete = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
-  if (!complete || !closed) throw Error(std::string(kStreamWriteError));
+  if (!complete || !closed) {
+    ::unlink(temporary.c_str());
+    throw Error(std::string(kStreamWriteError));
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int cause = errno;
+    ::unlink(temporary.c_str());
+    throw Error(CannotCreateFileText(path, SystemErrorText(static_cast<unsigned long>(cause))));
+  }
 }
 
-void StartScript(const std::string& script, const std::string& argument, void* /*ownerWindow*/) {
-  // The grandchild runs the script in a session of its own; the child exits at
-  // once and is reaped here, so nothing waits for the script and no zombie
-  // stays behind. A pipe closed on exec tells whether /bin/sh could be run.
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0)
+struct StartedScript::Native {
+  pid_t pid = -1;
+  int output = -1;  // the read end of the script's standard output and error
+  ~Native() { CloseQuietly(output); }
+};
+
+StartedScript::StartedScript(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+StartedScript::StartedScript(StartedScript&&) noexcept = default;
+StartedScript& StartedScript::operator=(StartedScript&&) noexcept = default;
+StartedScript::~StartedScript() = default;
+
+ScriptOutcome StartedScript::Wait() {
+  ScriptOutcome outcome;
+  // The process's end is watched beside its output: a program that the
+  // script leaves running in the background may hold the pipe open for long.
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, native_->pid, 0));
+  bool open = true;
+  for (;;) {
+    pollfd watched[2] = {{open ? native_->output : -1, POLLIN, 0}, {ended, POLLIN, 0}};
+    if (!open && ended < 0) break;
+    if (::poll(watched, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (watched[0].revents != 0)
+      open = ReadOutput(native_->output, outcome.outputTail) != Read::End;
+    if (watched[1].revents != 0) {
+      // Ended: take what it wrote before, without waiting for more.
+      ::fcntl(native_->output, F_SETFL, ::fcntl(native_->output, F_GETFL) | O_NONBLOCK);
+      while (open && ReadOutput(native_->output, outcome.outputTail) == Read::Data) {
+      }
+      break;
+    }
+  }
+  CloseQuietly(ended);
+  int status = 0;
+  while (::waitpid(native_->pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    outcome.end = ScriptOutcome::End::Killed;
+    outcome.status = static_cast<unsigned long>(WTERMSIG(status));
+  } else {
+    outcome.status = static_cast<unsigned long>(WEXITSTATUS(status));
+  }
+  return outcome;
+}
+
+StartedScript StartScript(const std::string& script, const std::string& argument,
+                          void* /*ownerWindow*/) {
+  // A script the shell could not read would only fail inside the shell; the
+  // user learns the cause from the system instead.
+  const int readable = ::open(script.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (readable < 0) throw Error(CannotStartFileText(script, SystemErrorText(errno)));
+  ::close(readable);
+
+  int output[2];
+  if (::pipe2(output, O_CLOEXEC) != 0)
     throw Error(CannotStartFileText(script, SystemErrorText(errno)));
-  const pid_t child = ::fork();
-  if (child < 0) {
+  // Closed on exec: a report of the errno when /bin/sh could not be run.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
     const int cause = errno;
-    ::close(report[0]);
-    ::close(report[1]);
-    throw Error(CannotStartFileText(script, SystemErrorText(cause)));
+    ::close(output[0]);
+    ::close(output[1]);
+    throw Error(CannotStartFileText(script, SystemErrorText(static_cast<unsigned long>(cause))));
   }
+  const char* args[] = {"/bin/sh", script.c_str(), argument.c_str(), nullptr};
+  const pid_t child = ::fork();
   if (child == 0) {
-    ::close(report[0]);
+    // In a session of its own, so that the script outlives the program. Once
+    // the program has ended nobody reads its output any more: its writes then
+    // fail instead of ending it.
     ::setsid();
-    const pid_t grandchild = ::fork();
-    if (grandchild < 0) {
-      const int cause = errno;
-      (void)!::write(report[1], &cause, sizeof cause);
-      ::_exit(1);
-    }
-    if (grandchild == 0) {
-      const char* args[] = {"/bin/sh", script.c_str(), argument.c_str(), nullptr};
-      ::execv("/bin/sh", const_cast<char* const*>(args));
-      const int cause = errno;
-      (void)!::write(report[1], &cause, sizeof cause);
-      ::_exit(127);
-    }
-    ::_exit(0);
+    ::signal(SIGPIPE, SIG_IGN);
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
+    ::dup2(output[1], STDOUT_FILENO);
+    ::dup2(output[1], STDERR_FILENO);
+    ::execv("/bin/sh", const_cast<char* const*>(args));
+    const int cause = errno;
+    (void)!::write(report[1], &cause, sizeof cause);
+    ::_exit(127);
   }
+  const int forkCause = errno;
+  ::close(output[1]);
   ::close(report[1]);
+  if (child < 0) {
+    ::close(output[0]);
+    ::close(report[0]);
+    throw Error(
+        CannotStartFileText(script, SystemErrorText(static_cast<unsigned long>(forkCause))));
+  }
   int cause = 0;
   ssize_t got;
   do {
     got = ::read(report[0], &cause, sizeof cause);
   } while (got < 0 && errno == EINTR);
   ::close(report[0]);
-  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
   if (got == static_cast<ssize_t>(sizeof cause)) {
+    ::close(output[0]);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
     throw Error(CannotStartFileText(script, SystemErrorText(static_cast<unsigned long>(cause))));
   }
+  auto native = std::make_unique<StartedScript::Native>();
+  native->pid = child;
+  native->output = output[0];
+  return StartedScript(std::move(native));
+}
+
+struct PackageLock::Native {
+  int fd = -1;
+  ~Native() { CloseQuietly(fd); }
+};
+
+PackageLock::PackageLock(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+PackageLock::PackageLock(PackageLock&&) noexcept = default;
+PackageLock& PackageLock::operator=(PackageLock&&) noexcept = default;
+PackageLock::~PackageLock() = default;
+
+std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
+  auto native = std::make_unique<Native>();
+  // The lock lies on the package folder itself. Its descriptor is inherited
+  // by the build script, so the package stays held until the script has
+  // ended, even when the program ends first.
+  native->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (native->fd >= 0) {
+    int locked;
+    do {
+      locked = ::flock(native->fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0 && errno == EWOULDBLOCK) return std::nullopt;
+  }
+  // A folder that cannot be opened cannot be shared with a build either.
+  return PackageLock(std::move(native));
 }
 
 std::string SystemErrorText(unsigned long code) {

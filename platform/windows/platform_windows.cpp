@@ -5,6 +5,7 @@
 #include <bcrypt.h>
 #include <shellapi.h>
 
+#include <set>
 #include <vector>
 
 #include "platform/platform.h"
@@ -39,13 +40,22 @@ std::string ProgramFolder() {
   for (;;) {
     const DWORD length =
         ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return ".\\";
+    if (length == 0) {
+      throw Error(std::string(kProgramFolderUnknown) + " " + SystemErrorText(::GetLastError()));
+    }
     if (length < buffer.size()) {
       std::wstring path(buffer.data(), length);
       return Narrow(path.substr(0, path.find_last_of(L"\\/") + 1));
     }
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::optional<char> CharacterTheShellWouldChange(const std::string& path) {
+  // cmd.exe expands %NAME% and %digits on the command line that starts the
+  // script, so a folder named x%OS%y would start another package's script.
+  if (path.find('%') != std::string::npos) return '%';
+  return std::nullopt;
 }
 
 bool FolderExists(const std::string& path) {
@@ -59,26 +69,169 @@ bool FileExists(const std::string& path) {
 }
 
 void WriteNewFile(const std::string& path, std::string_view bytes) {
-  const HANDLE file = ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    throw Error(CannotCreateFileText(path, SystemErrorText(::GetLastError())));
+  const std::wstring target = Widen(path);
+  std::wstring temporary;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary = target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                std::to_wstring(attempt);
+    file = ::CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD cause = ::GetLastError();
+    if (file == INVALID_HANDLE_VALUE && (cause != ERROR_FILE_EXISTS || attempt >= 100)) {
+      throw Error(CannotCreateFileText(path, SystemErrorText(cause)));
+    }
+  }
   DWORD written = 0;
   const BOOL ok =
-      ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+      ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size() && ::FlushFileBuffers(file);
   const BOOL closed = ::CloseHandle(file);
-  if (!ok || written != bytes.size() || !closed) throw Error(std::string(kStreamWriteError));
+  if (!ok || !closed) {
+    ::DeleteFileW(temporary.c_str());
+    throw Error(std::string(kStreamWriteError));
+  }
+  // Fails, leaving the old header, when it is read-only or held open by a
+  // reader that does not share deletion.
+  if (!::MoveFileExW(temporary.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD cause = ::GetLastError();
+    ::DeleteFileW(temporary.c_str());
+    throw Error(CannotCreateFileText(path, SystemErrorText(cause)));
+  }
 }
 
-void StartScript(const std::string& script, const std::string& argument, void* ownerWindow) {
+struct StartedScript::Native {
+  HANDLE process = nullptr;
+  ~Native() {
+    if (process != nullptr) ::CloseHandle(process);
+  }
+};
+
+StartedScript::StartedScript(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+StartedScript::StartedScript(StartedScript&&) noexcept = default;
+StartedScript& StartedScript::operator=(StartedScript&&) noexcept = default;
+StartedScript::~StartedScript() = default;
+
+ScriptOutcome StartedScript::Wait() {
+  ScriptOutcome outcome;
+  // Without a process (the shell handed the start to one running already)
+  // there is nothing to wait for and nothing known to have failed.
+  if (native_->process == nullptr) return outcome;
+  ::WaitForSingleObject(native_->process, INFINITE);
+  DWORD code = 0;
+  if (::GetExitCodeProcess(native_->process, &code)) outcome.status = code;
+  return outcome;
+}
+
+StartedScript StartScript(const std::string& script, const std::string& argument,
+                          void* ownerWindow) {
+  const std::wstring file = Widen(script);
+  // A script that cmd.exe could not read would only fail inside its console;
+  // the user learns the cause from the system instead.
+  const HANDLE readable = ::CreateFileW(file.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (readable == INVALID_HANDLE_VALUE) {
+    throw Error(CannotStartFileText(script, SystemErrorText(::GetLastError())));
+  }
+  ::CloseHandle(readable);
+
+  const std::wstring parameters = Widen(argument);
+  SHELLEXECUTEINFOW start{};
+  start.cbSize = sizeof start;
+  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  start.hwnd = static_cast<HWND>(ownerWindow);
+  start.lpVerb = L"open";
+  start.lpFile = file.c_str();
+  start.lpParameters = parameters.c_str();
+  start.lpDirectory = nullptr;
+  start.nShow = SW_SHOW;
   ::SetLastError(ERROR_SUCCESS);
-  const auto result = reinterpret_cast<INT_PTR>(
-      ::ShellExecuteW(static_cast<HWND>(ownerWindow), L"open", Widen(script).c_str(),
-                      Widen(argument).c_str(), nullptr, SW_SHOW));
-  if (result > 32) return;
-  DWORD cause = ::GetLastError();
-  if (cause == ERROR_SUCCESS) cause = static_cast<DWORD>(result);
-  throw Error(CannotStartFileText(script, SystemErrorText(cause)));
+  if (!::ShellExecuteExW(&start)) {
+    DWORD cause = ::GetLastError();
+    const auto result = reinterpret_cast<INT_PTR>(start.hInstApp);
+    if (cause == ERROR_SUCCESS) cause = static_cast<DWORD>(result);
+    throw Error(CannotStartFileText(script, SystemErrorText(cause)));
+  }
+  auto native = std::make_unique<StartedScript::Native>();
+  native->process = start.hProcess;
+  return StartedScript(std::move(native));
+}
+
+namespace {
+
+// The packages this process holds: a named mutex is its owner thread's
+// again when that thread asks once more, and a second build in one process
+// must find the package held as well.
+SRWLOCK heldLock = SRWLOCK_INIT;
+std::set<std::wstring> heldPackages;
+
+class HeldPackages {
+ public:
+  HeldPackages() { ::AcquireSRWLockExclusive(&heldLock); }
+  ~HeldPackages() { ::ReleaseSRWLockExclusive(&heldLock); }
+  HeldPackages(const HeldPackages&) = delete;
+  HeldPackages& operator=(const HeldPackages&) = delete;
+  std::set<std::wstring>& operator*() { return heldPackages; }
+};
+
+// One name per package folder: Windows compares paths without regard to
+// case, and a mutex name may hold no backslash, so the name is a hash of
+// the folder's upper-case path.
+std::wstring PackageMutexName(const std::string& folder) {
+  std::wstring path = Widen(folder);
+  if (!path.empty()) ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+  std::uint64_t hash = 1469598103934665603ULL;
+  for (wchar_t unit : path) {
+    hash ^= static_cast<std::uint16_t>(unit);
+    hash *= 1099511628211ULL;
+  }
+  wchar_t name[64];
+  ::wsprintfW(name, L"Local\\VarelumenFirmwaretool-%08lX%08lX",
+              static_cast<unsigned long>(hash >> 32), static_cast<unsigned long>(hash));
+  return name;
+}
+
+}  // namespace
+
+struct PackageLock::Native {
+  std::wstring name;
+  HANDLE mutex = nullptr;
+  ~Native() {
+    if (mutex == nullptr) return;
+    ::ReleaseMutex(mutex);
+    ::CloseHandle(mutex);
+    (*HeldPackages()).erase(name);
+  }
+};
+
+PackageLock::PackageLock(std::unique_ptr<Native> native) : native_(std::move(native)) {}
+PackageLock::PackageLock(PackageLock&&) noexcept = default;
+PackageLock& PackageLock::operator=(PackageLock&&) noexcept = default;
+PackageLock::~PackageLock() = default;
+
+std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
+  auto native = std::make_unique<Native>();
+  native->name = PackageMutexName(folder);
+  if (!(*HeldPackages()).insert(native->name).second) return std::nullopt;
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, native->name.c_str());
+  if (mutex != nullptr) {
+    // An abandoned mutex (its holder died) is ours now, like a free one.
+    const DWORD waited = ::WaitForSingleObject(mutex, 0);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+      ::CloseHandle(mutex);
+      (*HeldPackages()).erase(native->name);
+      return std::nullopt;
+    }
+  }
+  native->mutex = mutex;
+  if (mutex == nullptr) {
+    // No mutex to be had: nothing to share the package with either.
+    (*HeldPackages()).erase(native->name);
+    native->name.clear();
+  }
+  return PackageLock(std::move(native));
 }
 
 std::string SystemErrorText(unsigned long code) {

@@ -10,8 +10,11 @@
 #include <thread>
 
 #include "app/startup.h"
+#include "firmware/firmware_creation.h"
 #include "firmware/usb_config_header.h"
 #include "firmware/usb_config_template.h"
+#include "platform/platform.h"
+#include "serial/utf16.h"
 #include "tests/support/memory_ui.h"
 #include "tests/support/test_support.h"
 
@@ -29,6 +32,13 @@ using testsupport::TempFolder;
 using testsupport::WriteFileBytes;
 
 const char kTitle[] = "VARELUMEN DMX512 Interface Compiler";
+
+// A build script for both shells that says what went wrong and fails.
+const char kFailingScript[] =
+    ":; echo 'compiler: error in main.c'; exit 3 #\r\n"
+    "@echo off\r\n"
+    "echo compiler: error in main.c\r\n"
+    "exit /b 3\r\n";
 
 using testsupport::kRecordingScript;
 
@@ -175,7 +185,7 @@ TEST_F(Form1Test, AnySixteenCharactersPassAndReachHeaderAndScriptUnchanged) {
   // are compared where both shells record them alike.
   ASSERT_TRUE(testsupport::WaitForFile(ArgsPath()));
   std::filesystem::remove(testsupport::FsPath(ArgsPath()));
-  const std::string ascii = "ab'C\\ xyz/:*?!$#";
+  const std::string ascii = "ab'C\\ xyz/:*?,$#";
   TypeSerial(ascii);
   Button(form->Button1).Click();
   EXPECT_EQ(RecordedArguments(), "[" + ascii + "]\r\n");
@@ -252,10 +262,12 @@ TEST_F(Form1Test, WrongLengthsAreRefusedAndNothingIsWrittenOrStarted) {
 
 TEST_F(Form1Test, SerialsThatWouldChangeTheScriptsCommandLineAreRefused) {
   WithPackage(true, true);
-  for (std::string bad : {"\"", "%", "&", "<", ">", "^", "|", "\t", "\x7F"}) {
+  for (std::string bad :
+       {"\"", "%", "&", "<", ">", "^", "|", "!", "\t", "\x7F", "\xC2\x85", "＂", "％"}) {
     application.boxes.clear();
     const std::string serial = "ABCDEFG" + bad + "12345678";
     TypeSerial(serial);
+    ASSERT_EQ(serial::Utf16Length(serial), 16u);
     ASSERT_EQ(Status(), "(OK)");
     Button(form->Button1).Click();
     ASSERT_EQ(application.boxes.size(), 1u) << serial;
@@ -303,6 +315,86 @@ TEST_F(Form1Test, EachPressRunsAnewAndTheHeaderHoldsOnlyTheLastSerial) {
   EXPECT_EQ(RecordedArguments(), "[2222222222222222]\r\n");
   EXPECT_EQ(ReadFileBytes(HeaderPath()), firmware::MakeUsbConfigHeader("2222222222222222"));
   EXPECT_EQ(application.boxes.size(), 2u);
+}
+
+TEST_F(Form1Test, TheBuildIsAwaitedWithTheCommandsDisabledAndReportedOnceItHasEnded) {
+  WithPackage(true, true);
+  TypeSerial("ABCDEFGH12345678");
+  bool checked = false;
+  application.whileAwaiting = [&] {
+    checked = true;
+    EXPECT_TRUE(application.boxes.empty()) << "nothing is reported before the build has ended";
+    EXPECT_FALSE(form->Button1->Enabled());
+    EXPECT_FALSE(form->Button2->Enabled());
+    EXPECT_FALSE(form->RadioGroup1->Enabled());
+    EXPECT_TRUE(form->Edit1->Enabled());
+    EXPECT_TRUE(HeaderExists()) << "the header is written before the script starts";
+    // A second press and a new type do nothing while it runs.
+    Button(form->Button1).Click();
+    Button(form->Button2).Click();
+    Types().Pick(0);
+    EXPECT_EQ(form->Edit1->Text(), "ABCDEFGH12345678");
+  };
+  Button(form->Button1).Click();
+  EXPECT_TRUE(checked);
+  ASSERT_EQ(application.boxes.size(), 1u);
+  EXPECT_EQ(application.boxes[0].text, firmware::SuccessMessage(folder.Path()));
+  EXPECT_EQ(RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+  EXPECT_TRUE(form->Button1->Enabled());
+  EXPECT_TRUE(form->Button2->Enabled());
+  EXPECT_TRUE(form->RadioGroup1->Enabled());
+}
+
+TEST_F(Form1Test, AFailedBuildIsAnErrorNamingTheStatusAndTheSameCommandRunsAgain) {
+  WithPackage(true, false);
+  WriteFileBytes(folder / "CompileAs.bat", kFailingScript);
+  TypeSerial("ABCDEFGH12345678");
+  for (int press = 1; press <= 2; ++press) {
+    Button(form->Button1).Click();
+    ASSERT_EQ(application.boxes.size(), static_cast<std::size_t>(press));
+    const ShownBox& box = application.boxes.back();
+    EXPECT_EQ(box.kind, ShownBox::Error);
+    EXPECT_EQ(box.caption, kTitle);
+    const std::string start =
+        "Die Firmware konnte nicht erstellt werden: \"CompileAs.bat\" endete mit dem Status 3.";
+    EXPECT_EQ(box.text.substr(0, start.size()), start) << box.text;
+    if (platform::PathSeparator() == '/') {
+      // No console shows a Linux build: its last words are in the message.
+      EXPECT_NE(box.text.find("\r\ncompiler: error in main.c"), std::string::npos) << box.text;
+    }
+    EXPECT_EQ(ReadFileBytes(HeaderPath()), firmware::MakeUsbConfigHeader("ABCDEFGH12345678"));
+    EXPECT_FALSE(Window().closed);
+    EXPECT_TRUE(form->Button1->Enabled());
+  }
+}
+
+TEST_F(Form1Test, ClosingTheWindowDuringTheBuildEndsTheCommandWithoutABox) {
+  WithPackage(true, true);
+  TypeSerial("ABCDEFGH12345678");
+  application.whileAwaiting = [&] { form->Window().Close(); };
+  Button(form->Button1).Click();
+  EXPECT_TRUE(application.boxes.empty());
+  EXPECT_TRUE(HeaderExists());
+  EXPECT_EQ(RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+}
+
+TEST_F(Form1Test, WhileAnotherBuildHoldsThePackageNothingIsWrittenOrStarted) {
+  WithPackage(true, true);
+  TypeSerial("ABCDEFGH12345678");
+  {
+    const auto other = platform::PackageLock::TryAcquire(folder.Path());
+    ASSERT_TRUE(other.has_value());
+    Button(form->Button1).Click();
+    ASSERT_EQ(application.boxes.size(), 1u);
+    EXPECT_EQ(application.boxes[0].kind, ShownBox::Message);
+    EXPECT_EQ(application.boxes[0].text,
+              "Es wird gerade eine Firmware in diesem Ordner erstellt. Bitte warten Sie, bis sie "
+              "fertig ist.");
+    EXPECT_FALSE(HeaderExists());
+    EXPECT_FALSE(ScriptRanWithin(std::chrono::milliseconds(300)));
+  }
+  Button(form->Button1).Click();
+  EXPECT_EQ(RecordedArguments(), "[ABCDEFGH12345678]\r\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace firmware {
@@ -24,30 +25,91 @@ TEST(FirmwareCreation, MissingScriptMessageNamesTheScriptAndTheDownloadAddress) 
 }
 
 TEST(FirmwareCreation, RefusesEachCharacterTheScriptsCommandLineWouldReadAsItsOwn) {
-  for (char c : std::string("\"%&<>^|")) {
+  for (char c : std::string("\"%&<>^|!")) {
     const std::string serial = std::string("ABCDEFG") + c + "12345678";
     const auto message = ForbiddenCharacterMessage(serial);
     ASSERT_TRUE(message.has_value()) << c;
-    EXPECT_NE(message->find(std::string("'") + c + "'"), std::string::npos) << *message;
+    EXPECT_EQ(*message, std::string("Die Seriennummer darf das Zeichen '") + c +
+                            "' nicht enthalten (nicht erlaubt: \" % & < > ^ | !, ähnlich "
+                            "aussehende Zeichen und Steuerzeichen).");
+  }
+}
+
+TEST(FirmwareCreation, RefusesLookAlikesThatWindowsTurnsIntoThemNamingTheCharacterAsTyped) {
+  struct {
+    const char* typed;
+    char becomes;
+  } cases[] = {
+      {"！", '!'}, {"＂", '"'}, {"％", '%'}, {"＆", '&'}, {"＜", '<'}, {"＞", '>'},
+      {"＾", '^'}, {"｜", '|'}, {"″", '"'},  {"〈", '<'}, {"〉", '>'}, {"∣", '|'},
+  };
+  for (const auto& c : cases) {
+    const auto message = ForbiddenCharacterMessage(std::string("ABCDEFG") + c.typed + "1234567");
+    ASSERT_TRUE(message.has_value()) << c.typed;
+    EXPECT_NE(message->find(std::string("Zeichen '") + c.typed +
+                            "' nicht enthalten, Windows kann "
+                            "es in '" +
+                            c.becomes + "' verwandeln"),
+              std::string::npos)
+        << *message;
   }
 }
 
 TEST(FirmwareCreation, RefusesControlCharactersNamingTheirCode) {
-  for (int code : {0x00, 0x09, 0x0A, 0x0D, 0x1B, 0x1F, 0x7F}) {
-    const std::string serial = std::string("ABCDEFG") + static_cast<char>(code) + "12345678";
-    const auto message = ForbiddenCharacterMessage(serial);
-    ASSERT_TRUE(message.has_value()) << code;
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", code);
-    EXPECT_NE(message->find(hex), std::string::npos) << *message;
+  struct {
+    const char* character;
+    const char* code;
+  } cases[] = {
+      {"\x01", "0x01"},     {"\t", "0x09"},       {"\n", "0x0A"},   {"\r", "0x0D"},
+      {"\x1B", "0x1B"},     {"\x1F", "0x1F"},     {"\x7F", "0x7F"}, {"\xC2\x80", "0x80"},
+      {"\xC2\x85", "0x85"}, {"\xC2\x9F", "0x9F"},
+  };
+  for (const auto& c : cases) {
+    const auto message =
+        ForbiddenCharacterMessage(std::string("ABCDEFG") + c.character + "1234567");
+    ASSERT_TRUE(message.has_value()) << c.code;
+    EXPECT_EQ(*message, std::string("Die Seriennummer darf kein Steuerzeichen enthalten "
+                                    "(Zeichencode ") +
+                            c.code + ").");
   }
+  EXPECT_TRUE(ForbiddenCharacterMessage(std::string("ABCDEFG\0", 8) + "12345678").has_value());
 }
 
 TEST(FirmwareCreation, PassesEverythingElse) {
-  for (const char* serial :
-       {"0000000000000042", "abcd EFGH 1234 !", "äöü€ß'\\/:*?;,=()", "Ω$`~#@!{}[]+-_."}) {
+  for (const char* serial : {"0000000000000042", "abcd EFGH 1234 ;", "äöü€ß'\\/:*?;,=()",
+                             "Ω$`~#@{}[]+-_. ,", "\xC2\xA0\xC2\xA9«»“”„‘’…–—™"}) {
     EXPECT_FALSE(ForbiddenCharacterMessage(serial).has_value()) << serial;
   }
+}
+
+TEST(FirmwareCreation, ABuildIsJudgedByHowItsScriptEnded) {
+  using End = platform::ScriptOutcome::End;
+  const std::string failed = "Die Firmware konnte nicht erstellt werden: \"CompileAs.bat\" ";
+  struct {
+    platform::ScriptOutcome outcome;
+    std::optional<std::string> message;
+  } cases[] = {
+      {{End::Exited, 0, "all fine\n"}, std::nullopt},
+      {{End::Exited, 3, ""}, failed + "endete mit dem Status 3."},
+      {{End::Killed, 9, ""}, failed + "wurde abgebrochen (Signal 9)."},
+      {{End::Exited, 0xC000013A, ""}, failed + "endete mit dem Status 0xC000013A."},
+      {{End::Exited, 2, "make: *** [all] Error 1\r\n\n  \n"},
+       failed + "endete mit dem Status 2.\r\n\r\nDie letzten Zeilen seiner Ausgabe:\r\n"
+                "make: *** [all] Error 1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BuildFailureMessage(c.outcome), c.message) << c.outcome.status;
+  }
+}
+
+TEST(FirmwareCreation, AFailedBuildShowsOnlyTheLastLinesOfItsOutput) {
+  std::string output;
+  for (int i = 1; i <= 40; ++i) output += "line " + std::to_string(i) + "\n";
+  const auto message = BuildFailureMessage({platform::ScriptOutcome::End::Exited, 1, output});
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(message->find("line 25\r\n"), std::string::npos);
+  EXPECT_NE(message->find("\r\nline 26\r\n"), std::string::npos);
+  EXPECT_EQ(message->substr(message->size() - 9), "\r\nline 40");
 }
 
 }  // namespace

@@ -1,13 +1,22 @@
-// The POSIX platform layer: short writes and the detached start of the script.
+// The POSIX platform layer: the header replaced whole, the awaited script
+// and its outcome, the package lock.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,16 +33,82 @@ using testsupport::TempFolder;
 using testsupport::WaitForFile;
 using testsupport::WriteFileBytes;
 
-TEST(PlatformPosix, AWriteThatStopsShortIsAStreamWriteError) {
+// The names in a folder, to see that a failed write leaves nothing behind.
+std::vector<std::string> Names(const TempFolder& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(PlatformPosix, AWriteThatStopsShortIsAStreamWriteErrorAndTheOldFileSurvives) {
   TempFolder folder;
   const std::string file = folder / "usbconfig.h";
-  ASSERT_EQ(::symlink("/dev/full", file.c_str()), 0);
+  WriteFileBytes(file, "the old header");
+  // A file size limit makes the write stop short, for root as well.
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = before;
+  limited.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  std::string text = "no error";
   try {
     WriteNewFile(file, std::string(5000, 'x'));
-    FAIL() << "no error";
   } catch (const Error& error) {
-    EXPECT_STREQ(error.what(), "Stream-Schreibfehler");
+    text = error.what();
   }
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(text, "Stream-Schreibfehler");
+  EXPECT_EQ(ReadFileBytes(file), "the old header");
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"});
+}
+
+TEST(PlatformPosix, AReaderOfTheOldFileKeepsReadingItWholeWhileANewOneReplacesIt) {
+  TempFolder folder;
+  const std::string file = folder / "usbconfig.h";
+  const std::string old(10000, 'o');
+  WriteFileBytes(file, old);
+  std::ifstream reader(file, std::ios::binary);
+  char first[100];
+  reader.read(first, sizeof first);
+  WriteNewFile(file, "new");
+  EXPECT_EQ(ReadFileBytes(file), "new");
+  std::string rest((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(std::string(first, sizeof first) + rest, old);
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"});
+}
+
+TEST(PlatformPosix, AFailedReplacementLeavesTheOldEntryAndNoTemporaryFile) {
+  TempFolder folder;
+  const std::string target = folder / "usbconfig.h";
+  testsupport::MakeFolder(target);
+  WriteFileBytes(target + "/inside", "kept");
+  EXPECT_THROW(WriteNewFile(target, "new"), Error);
+  EXPECT_EQ(ReadFileBytes(target + "/inside"), "kept");
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"});
+  // A folder that is gone cannot take the temporary file either.
+  const std::string missing = folder / "usbdrv/usbconfig.h";
+  try {
+    WriteNewFile(missing, "new");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Datei \"" + missing + "\" kann nicht erstellt werden. " + SystemErrorText(ENOENT));
+  }
+}
+
+TEST(PlatformPosix, TheNewFileKeepsTheAccessRightsOfTheOldOne) {
+  TempFolder folder;
+  const std::string file = folder / "usbconfig.h";
+  WriteFileBytes(file, "old");
+  ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+  WriteNewFile(file, "new");
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0664u);
 }
 
 TEST(PlatformPosix, SystemErrorTextIsTheSystemsDescriptionTrimmed) {
@@ -43,30 +118,30 @@ TEST(PlatformPosix, SystemErrorTextIsTheSystemsDescriptionTrimmed) {
   EXPECT_NE(text.back(), '\n');
 }
 
-TEST(PlatformPosix, StartsTheScriptDetachedWithTheSerialAsItsOneArgument) {
+TEST(PlatformPosix, StartsTheScriptInASessionOfItsOwnWithTheSerialAsItsOneArgument) {
   TempFolder folder("script folder & co");
   const std::string script = folder / "CompileAs.bat";
   const std::string record = folder / "args.txt";
-  // Records its arguments, its session and whether it may outlive the caller.
+  // Records its arguments, its session, its standard input and its folder.
   WriteFileBytes(script,
-                 "#!/bin/sh\n"
                  "dir=$(dirname \"$0\")\n"
                  "{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done;\n"
-                 "  read -r stat < /proc/$$/stat; echo \"$stat\"; pwd; } > \"$dir/args.tmp\"\n"
-                 "mv \"$dir/args.tmp\" \"$dir/args.txt\"\n");
+                 "  read -r stat < /proc/$$/stat; echo \"$stat\"; readlink /proc/$$/fd/0; pwd;\n"
+                 "} > \"$dir/args.txt\"\n");
   const std::string serial = "AB 'C' $HOME;*?x";
-  StartScript(script, serial, nullptr);
-
-  // Nothing is left to reap: the start leaves no child behind.
+  StartedScript started = StartScript(script, serial, nullptr);
+  const ScriptOutcome outcome = started.Wait();
+  EXPECT_EQ(outcome.end, ScriptOutcome::End::Exited);
+  EXPECT_EQ(outcome.status, 0u);
+  // Awaited and reaped: no child is left behind.
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD);
 
-  ASSERT_TRUE(WaitForFile(record));
   std::istringstream lines(ReadFileBytes(record));
-  std::string count, argument, stat, cwd;
+  std::string count, argument, stat, input, cwd;
   std::getline(lines, count);
   std::getline(lines, argument);
   std::getline(lines, stat);
+  std::getline(lines, input);
   std::getline(lines, cwd);
   EXPECT_EQ(count, "1");
   EXPECT_EQ(argument, "[" + serial + "]");
@@ -77,8 +152,106 @@ TEST(PlatformPosix, StartsTheScriptDetachedWithTheSerialAsItsOneArgument) {
   while (fields >> field) rest.push_back(field);
   ASSERT_GE(rest.size(), 4u);
   EXPECT_NE(std::stol(rest[3]), static_cast<long>(::getsid(0)));
+  EXPECT_EQ(input, "/dev/null");
   EXPECT_EQ(cwd, std::filesystem::current_path().string())
       << "the script starts in our current folder";
+}
+
+TEST(PlatformPosix, TheOutcomeTellsTheStatusOrTheSignalAndKeepsTheOutputsEnd) {
+  struct {
+    const char* body;
+    ScriptOutcome::End end;
+    unsigned long status;
+    const char* outputEnd;
+  } cases[] = {
+      {"echo first; echo 'compiler: error' >&2; exit 3\n", ScriptOutcome::End::Exited, 3,
+       "first\ncompiler: error\n"},
+      {"echo done\n", ScriptOutcome::End::Exited, 0, "done\n"},
+      {"kill -9 $$\n", ScriptOutcome::End::Killed, 9, ""},
+      // Far more output than is kept: its end survives.
+      {"i=0; while [ $i -lt 3000 ]; do echo \"line $i\"; i=$((i+1)); done; exit 1\n",
+       ScriptOutcome::End::Exited, 1, "line 2998\nline 2999\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    TempFolder folder;
+    WriteFileBytes(folder / "CompileAs.bat", c.body);
+    const ScriptOutcome outcome = StartScript(folder / "CompileAs.bat", "X", nullptr).Wait();
+    EXPECT_EQ(outcome.end, c.end);
+    EXPECT_EQ(outcome.status, c.status);
+    const std::string end = c.outputEnd;
+    ASSERT_GE(outcome.outputTail.size(), end.size());
+    EXPECT_EQ(outcome.outputTail.substr(outcome.outputTail.size() - end.size()), end);
+    EXPECT_LE(outcome.outputTail.size(), 16u * 1024u);
+  }
+}
+
+TEST(PlatformPosix, AProgramTheScriptLeavesRunningDoesNotHoldUpItsEnd) {
+  TempFolder folder;
+  // The background sleep keeps the output pipe open long after the script.
+  WriteFileBytes(folder / "CompileAs.bat",
+                 "sleep 100 & echo $! > \"$(dirname \"$0\")/pid\"; echo started; exit 0\n");
+  const ScriptOutcome outcome = StartScript(folder / "CompileAs.bat", "X", nullptr).Wait();
+  EXPECT_EQ(outcome.status, 0u);
+  EXPECT_EQ(outcome.outputTail, "started\n");
+  ::kill(std::stoi(ReadFileBytes(folder / "pid")), SIGKILL);
+}
+
+TEST(PlatformPosix, AScriptThatCannotBeReadIsNotStartedAndTheCauseIsNamed) {
+  TempFolder folder;
+  // A socket is a file that nobody can open for reading, root included.
+  const std::string script = folder / "CompileAs.bat";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(script.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, script.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_TRUE(FileExists(script));
+  try {
+    StartScript(script, "X", nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Datei \"" + script + "\" kann nicht gestartet werden. " + SystemErrorText(ENXIO));
+  }
+  ::close(listener);
+}
+
+TEST(PlatformPosix, APackageIsHeldByOneLockAtATimeUntilItsScriptHasEnded) {
+  TempFolder folder;
+  {
+    auto lock = PackageLock::TryAcquire(folder.Path());
+    ASSERT_TRUE(lock.has_value());
+    EXPECT_FALSE(PackageLock::TryAcquire(folder.Path()).has_value());
+    // Another process finds it held as well.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(PackageLock::TryAcquire(folder.Path()) ? 0 : 7);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+  }
+  EXPECT_TRUE(PackageLock::TryAcquire(folder.Path()).has_value()) << "released when dropped";
+
+  // A script started while the lock is held keeps the package held until
+  // it ends, even once the program has let go.
+  WriteFileBytes(folder / "CompileAs.bat", "read -r line < \"$(dirname \"$0\")/go\"\n");
+  ASSERT_EQ(::mkfifo((folder / "go").c_str(), 0600), 0);
+  std::optional<StartedScript> started;
+  {
+    auto lock = PackageLock::TryAcquire(folder.Path());
+    ASSERT_TRUE(lock.has_value());
+    started.emplace(StartScript(folder / "CompileAs.bat", "X", nullptr));
+  }
+  EXPECT_FALSE(PackageLock::TryAcquire(folder.Path()).has_value());
+  WriteFileBytes(folder / "go", "go\n");
+  EXPECT_EQ(started->Wait().status, 0u);
+  EXPECT_TRUE(PackageLock::TryAcquire(folder.Path()).has_value());
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"CompileAs.bat", "go"}));
+}
+
+TEST(PlatformPosix, PathsReachTheScriptUnchanged) {
+  EXPECT_FALSE(CharacterTheShellWouldChange("/home/x%OS%y/50%x/").has_value());
 }
 
 }  // namespace

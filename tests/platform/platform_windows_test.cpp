@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -20,6 +22,15 @@ using testsupport::TempFolder;
 using testsupport::WaitForFile;
 using testsupport::WriteFileBytes;
 
+// The names in a folder, to see that a failed write leaves nothing behind.
+std::vector<std::string> Names(const TempFolder& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(testsupport::FsPath(folder.Path())))
+    names.push_back(Narrow(entry.path().filename().wstring()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(PlatformWindows, AFileHeldOpenWithoutSharingCannotBeCreatedAndKeepsItsContents) {
   TempFolder folder("gehalten & offen ä");
   const std::string file = folder / "usbconfig.h";
@@ -33,11 +44,15 @@ TEST(PlatformWindows, AFileHeldOpenWithoutSharingCannotBeCreatedAndKeepsItsConte
   } catch (const Error& error) {
     const std::string start = "Datei \"" + file + "\" kann nicht erstellt werden. ";
     EXPECT_EQ(std::string(error.what()).substr(0, start.size()), start) << error.what();
-    EXPECT_EQ(std::string(error.what()).substr(start.size()),
-              SystemErrorText(ERROR_SHARING_VIOLATION));
+    // The system refuses the replacement of a file in use in its own words.
+    const std::string cause = std::string(error.what()).substr(start.size());
+    EXPECT_TRUE(cause == SystemErrorText(ERROR_SHARING_VIOLATION) ||
+                cause == SystemErrorText(ERROR_ACCESS_DENIED))
+        << cause;
   }
   ::CloseHandle(held);
   EXPECT_EQ(ReadFileBytes(file), "old contents");
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"}) << "no temporary file left";
 }
 
 TEST(PlatformWindows, SystemErrorTextComesFromTheSystemWithoutItsFullStop) {
@@ -53,16 +68,42 @@ TEST(PlatformWindows, ProgramFolderUsesBackslashes) {
   EXPECT_EQ(ProgramFolder().find('/'), std::string::npos);
 }
 
-TEST(PlatformWindows, StartsTheBatchFileThroughTheShellWithTheSerial) {
-  TempFolder folder("Firmware & Wärme");
+TEST(PlatformWindows, StartsTheBatchFileThroughTheShellWithTheSerialAndAwaitsItsStatus) {
+  struct {
+    const char* end;
+    unsigned long status;
+  } cases[] = {{"exit /b 3\r\n", 3}, {"exit /b 0\r\n", 0}, {"", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    TempFolder folder("Firmware & Wärme");
+    const std::string script = folder / "CompileAs.bat";
+    WriteFileBytes(script, std::string("@echo off\r\n"
+                                       "echo [%*]> \"%~dp0args.txt\"\r\n") +
+                               c.end);
+    const ScriptOutcome outcome = StartScript(script, "ABCD1234EFGH5678", nullptr).Wait();
+    EXPECT_EQ(outcome.end, ScriptOutcome::End::Exited);
+    EXPECT_EQ(outcome.status, c.status);
+    // Awaited: what it wrote is there at once.
+    EXPECT_EQ(ReadFileBytes(folder / "args.txt"), "[ABCD1234EFGH5678]\r\n");
+  }
+}
+
+TEST(PlatformWindows, AScriptHeldOpenWithoutSharingIsNotStartedAndTheCauseIsNamed) {
+  TempFolder folder;
   const std::string script = folder / "CompileAs.bat";
-  WriteFileBytes(script,
-                 "@echo off\r\n"
-                 "echo [%*]> \"%~dp0args.tmp\"\r\n"
-                 "move /y \"%~dp0args.tmp\" \"%~dp0args.txt\" >nul\r\n");
-  StartScript(script, "ABCD1234EFGH5678", nullptr);
-  ASSERT_TRUE(WaitForFile(folder / "args.txt"));
-  EXPECT_EQ(ReadFileBytes(folder / "args.txt"), "[ABCD1234EFGH5678]\r\n");
+  WriteFileBytes(script, "@echo off\r\necho ran> \"%~dp0ran.txt\"\r\n");
+  const HANDLE held = ::CreateFileW(Widen(script).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  try {
+    StartScript(script, "ABCD1234EFGH5678", nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), "Datei \"" + script + "\" kann nicht gestartet werden. " +
+                                             SystemErrorText(ERROR_SHARING_VIOLATION));
+  }
+  ::CloseHandle(held);
+  EXPECT_FALSE(std::filesystem::exists(testsupport::FsPath(folder / "ran.txt")));
 }
 
 TEST(PlatformWindows, AFailedStartIsAnErrorNamingTheScript) {
@@ -74,6 +115,34 @@ TEST(PlatformWindows, AFailedStartIsAnErrorNamingTheScript) {
   } catch (const Error& error) {
     const std::string start = "Datei \"" + script + "\" kann nicht gestartet werden. ";
     EXPECT_EQ(std::string(error.what()).substr(0, start.size()), start) << error.what();
+  }
+}
+
+TEST(PlatformWindows, APackageIsHeldByOneBuildAtATimeWhateverTheCaseOfItsPath) {
+  TempFolder folder("Paket");
+  auto lock = PackageLock::TryAcquire(folder.Path());
+  ASSERT_TRUE(lock.has_value());
+  EXPECT_FALSE(PackageLock::TryAcquire(folder.Path()).has_value());
+  // Another thread, as another instance would, finds the named lock held,
+  // under the same folder spelled in other letters too.
+  struct Probe {
+    std::string folder;
+    bool acquired = true;
+  } probe{folder.Path()};
+  for (auto& c : probe.folder) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::thread([&probe] {
+    probe.acquired = PackageLock::TryAcquire(probe.folder).has_value();
+  }).join();
+  EXPECT_FALSE(probe.acquired);
+  lock.reset();
+  EXPECT_TRUE(PackageLock::TryAcquire(folder.Path()).has_value()) << "released when dropped";
+}
+
+TEST(PlatformWindows, APercentSignInTheFolderIsWhatCmdWouldChange) {
+  EXPECT_EQ(CharacterTheShellWouldChange("C:\\Pakete\\x%OS%y\\"), '%');
+  EXPECT_EQ(CharacterTheShellWouldChange("C:\\Pakete\\50%x\\"), '%');
+  for (const char* folder : {"C:\\Firma & Co (neu)\\", "C:\\a!b^c'd\\", "C:\\Wärme Ω\\"}) {
+    EXPECT_FALSE(CharacterTheShellWouldChange(folder).has_value()) << folder;
   }
 }
 

@@ -41,10 +41,12 @@ void MemoryEdit::Backspace() {
 
 void MemoryEdit::ReplaceAll(const std::string& text) { UserChange(text); }
 
-void MemoryButton::Click() { ui::RunGuarded(OnClick); }
+void MemoryButton::Click() {
+  if (enabled_) ui::RunGuarded(OnClick);
+}
 
 void MemoryRadioGroup::Pick(int index) {
-  if (index == index_) return;
+  if (index == index_ || !enabled_) return;
   index_ = index;
   ui::RunGuarded(OnClick);
 }
@@ -77,7 +79,17 @@ ui::Control& MemoryForm::Find(std::string_view name) {
 }
 
 std::unique_ptr<ui::Form> MemoryApplication::CreateForm(const ui::FormProperties& properties) {
-  return std::make_unique<MemoryForm>(properties);
+  auto form = std::make_unique<MemoryForm>(properties);
+  mainForm_ = form.get();
+  return form;
+}
+
+bool MemoryApplication::AwaitBackground(std::function<void()> work) {
+  awaiting = true;
+  if (whileAwaiting) whileAwaiting();
+  work();
+  awaiting = false;
+  return !(mainForm_ != nullptr && mainForm_->closed);
 }
 
 int MemoryApplication::Run(ui::Form& /*mainForm*/) { return 0; }
@@ -93,3 +105,15 @@ void MemoryApplication::ShowErrorBox(const std::string& caption, const std::stri
 }
 
 }  // namespace memoryui
+
+namespace ui {
+
+std::unique_ptr<Application> CreateApplication() {
+  return std::make_unique<memoryui::MemoryApplication>();
+}
+
+void ReportStartFailure(const std::string& caption, const std::string& text) {
+  memoryui::startFailures.push_back({memoryui::ShownBox::Error, caption, text});
+}
+
+}  // namespace ui

@@ -18,6 +18,8 @@ class MemoryLabel final : public ui::Label {
  public:
   explicit MemoryLabel(const ui::ControlProperties& p) : name_(p.name), caption_(p.text) {}
   const std::string& Name() const override { return name_; }
+  bool Enabled() const override { return enabled_; }
+  void SetEnabled(bool enabled) override { enabled_ = enabled; }
   std::string Caption() const override { return caption_; }
   void SetCaption(const std::string& caption) override { caption_ = caption; }
   ui::Color FontColor() const override { return color_; }
@@ -26,12 +28,15 @@ class MemoryLabel final : public ui::Label {
  private:
   std::string name_, caption_;
   ui::Color color_{0, 0, 0};
+  bool enabled_ = true;
 };
 
 class MemoryEdit final : public ui::Edit {
  public:
   explicit MemoryEdit(const ui::ControlProperties& p) : name_(p.name), text_(p.text) {}
   const std::string& Name() const override { return name_; }
+  bool Enabled() const override { return enabled_; }
+  void SetEnabled(bool enabled) override { enabled_ = enabled; }
   std::string Text() const override { return text_; }
   void SetText(const std::string& text) override;
 
@@ -47,17 +52,22 @@ class MemoryEdit final : public ui::Edit {
  private:
   void UserChange(std::string text);
   std::string name_, text_;
+  bool enabled_ = true;
 };
 
 class MemoryButton final : public ui::Button {
  public:
   explicit MemoryButton(const ui::ControlProperties& p) : name_(p.name), caption_(p.text) {}
   const std::string& Name() const override { return name_; }
+  bool Enabled() const override { return enabled_; }
+  void SetEnabled(bool enabled) override { enabled_ = enabled; }
   const std::string& Caption() const { return caption_; }
+  // The user clicks the button; a disabled one raises nothing.
   void Click();
 
  private:
   std::string name_, caption_;
+  bool enabled_ = true;
 };
 
 class MemoryRadioGroup final : public ui::RadioGroup {
@@ -65,16 +75,20 @@ class MemoryRadioGroup final : public ui::RadioGroup {
   explicit MemoryRadioGroup(const ui::ControlProperties& p)
       : name_(p.name), items_(p.items), index_(p.itemIndex) {}
   const std::string& Name() const override { return name_; }
+  bool Enabled() const override { return enabled_; }
+  void SetEnabled(bool enabled) override { enabled_ = enabled; }
   int ItemIndex() const override { return index_; }
   void SetItemIndex(int index) override { index_ = index; }
   const std::vector<std::string>& Items() const { return items_; }
-  // The user picks an item; OnClick only if it is another one.
+  // The user picks an item; OnClick only if it is another one and the
+  // group is enabled.
   void Pick(int index);
 
  private:
   std::string name_;
   std::vector<std::string> items_;
   int index_;
+  bool enabled_ = true;
 };
 
 class MemoryForm final : public ui::Form {
@@ -104,12 +118,21 @@ class MemoryApplication final : public ui::Application {
   int Run(ui::Form& mainForm) override;
   void ShowMessageBox(const std::string& caption, const std::string& text) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
+  // Calls whileAwaiting (the user acting during the wait), then runs the
+  // work to its end here; false when the main form was closed meanwhile.
+  bool AwaitBackground(std::function<void()> work) override;
 
   std::vector<ShownBox> boxes;
   std::function<void(const ShownBox&)> onBox;
+  std::function<void()> whileAwaiting;
+  bool awaiting = false;
 
  private:
   std::string title_;
+  MemoryForm* mainForm_ = nullptr;
 };
+
+// What ui::ReportStartFailure was given, in order.
+inline std::vector<ShownBox> startFailures;
 
 }  // namespace memoryui

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -18,9 +19,13 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "ui/command_guard.h"
 
@@ -32,6 +37,32 @@ namespace qtui {
 namespace {
 
 const char kIconPath[] = ":/firmwaretool/firmwaretool.png";
+
+// The program's name in what it writes to standard error.
+const char kProgramName[] = "firmwaretool";
+
+const char kNoDisplay[] =
+    "Keine grafische Anzeige gefunden (DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt).";
+// "Die grafische Anzeige "<name>" kann nicht geöffnet werden."
+const char kDisplayFailed[] = "Die grafische Anzeige \"%s\" kann nicht geöffnet werden.";
+
+// Qt ends the process with abort() when it cannot open the display. While
+// the application is being made, such a fatal message ends the program
+// instead with our own message and exit code 1.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    return;
+  }
+  const QByteArray display = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                                 ? qgetenv("DISPLAY")
+                                 : qgetenv("WAYLAND_DISPLAY");
+  std::fprintf(stderr, "%s: ", kProgramName);
+  std::fprintf(stderr, kDisplayFailed, display.constData());
+  std::fprintf(stderr, "\n");
+  std::fflush(stderr);
+  std::_Exit(1);
+}
 
 double ScaleFactor() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -159,6 +190,9 @@ QtLabel::QtLabel(const ui::ControlProperties& p, QWidget* parent)
   FitToText();
 }
 
+bool QtLabel::Enabled() const { return label_->isEnabled(); }
+void QtLabel::SetEnabled(bool enabled) { label_->setEnabled(enabled); }
+
 std::string QtLabel::Caption() const { return FromQString(label_->text()); }
 
 void QtLabel::SetCaption(const std::string& caption) {
@@ -194,6 +228,9 @@ QtEdit::QtEdit(const ui::ControlProperties& p, QWidget* parent)
                    [this](const QString& text) { TextChanged(text); });
 }
 
+bool QtEdit::Enabled() const { return edit_->isEnabled(); }
+void QtEdit::SetEnabled(bool enabled) { edit_->setEnabled(enabled); }
+
 std::string QtEdit::Text() const { return FromQString(edit_->text()); }
 
 void QtEdit::SetText(const std::string& text) {
@@ -219,6 +256,10 @@ QtButton::QtButton(const ui::ControlProperties& p, QWidget* parent)
   button_->setDefault(false);
   QObject::connect(button_, &QPushButton::clicked, button_, [this] { ui::RunGuarded(OnClick); });
 }
+
+// Qt moves the focus on to the next widget when the focused one is disabled.
+bool QtButton::Enabled() const { return button_->isEnabled(); }
+void QtButton::SetEnabled(bool enabled) { button_->setEnabled(enabled); }
 
 // ---- Radio group ----
 
@@ -246,6 +287,9 @@ QtRadioGroup::QtRadioGroup(const ui::ControlProperties& p, QWidget* parent)
   // setChecked, so the stored selection raises nothing.
   QObject::connect(group_, &QButtonGroup::idClicked, box_, [this](int index) { Picked(index); });
 }
+
+bool QtRadioGroup::Enabled() const { return box_->isEnabled(); }
+void QtRadioGroup::SetEnabled(bool enabled) { box_->setEnabled(enabled); }
 
 void QtRadioGroup::SetItemIndex(int index) {
   QAbstractButton* item = group_->button(index);
@@ -363,7 +407,15 @@ char* arguments[] = {programName, nullptr};
 
 QtApplication::QtApplication() {
   if (QCoreApplication::instance() == nullptr) {
+    // Without a platform named and without a display there is nothing Qt
+    // could open; say so plainly.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+      throw std::runtime_error(kNoDisplay);
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(&StartupMessageHandler);
     ownApplication_ = std::make_unique<QApplication>(argumentCount, arguments);
+    qInstallMessageHandler(previous);
   }
   InitialiseIconResource();
   QGuiApplication::setDesktopFileName(QStringLiteral("firmwaretool"));
@@ -472,10 +524,50 @@ void QtApplication::ShowErrorBox(const std::string& caption, const std::string& 
   ShowModalCentred(box);
 }
 
+bool QtApplication::AwaitBackground(std::function<void()> work) {
+  // The thread tells the event loop through an event posted to the
+  // application object, which lives as long as the program; the loop itself
+  // is reached only on this thread, and only while it exists.
+  struct Shared {
+    std::atomic<bool> done{false};
+    QEventLoop* loop = nullptr;
+  };
+  auto shared = std::make_shared<Shared>();
+  QEventLoop loop;
+  shared->loop = &loop;
+  std::thread([shared, work = std::move(work)] {
+    work();
+    shared->done = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [shared] {
+          if (shared->loop != nullptr) shared->loop->quit();
+        },
+        Qt::QueuedConnection);
+  }).detach();
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  // Ends when the work is done, and when closing the main window ends every
+  // event loop of the program.
+  if (!shared->done) loop.exec();
+  shared->loop = nullptr;
+  QApplication::restoreOverrideCursor();
+  // Whatever reports the end comes after the build's own windows: the main
+  // window is brought back to the front for it.
+  if (shared->done && mainWindow_ && mainWindow_->isVisible()) {
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+  }
+  return shared->done;
+}
+
 }  // namespace qtui
 
 namespace ui {
 
 std::unique_ptr<Application> CreateApplication() { return std::make_unique<qtui::QtApplication>(); }
+
+void ReportStartFailure(const std::string& /*caption*/, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", qtui::kProgramName, text.c_str());
+}
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ class QtLabel final : public ui::Label {
  public:
   QtLabel(const ui::ControlProperties& properties, QWidget* parent);
   const std::string& Name() const override { return name_; }
+  bool Enabled() const override;
+  void SetEnabled(bool enabled) override;
   std::string Caption() const override;
   void SetCaption(const std::string& caption) override;
   ui::Color FontColor() const override { return color_; }
@@ -59,6 +62,8 @@ class QtEdit final : public ui::Edit {
  public:
   QtEdit(const ui::ControlProperties& properties, QWidget* parent);
   const std::string& Name() const override { return name_; }
+  bool Enabled() const override;
+  void SetEnabled(bool enabled) override;
   std::string Text() const override;
   void SetText(const std::string& text) override;
   QLineEdit* Widget() const { return edit_; }
@@ -74,6 +79,8 @@ class QtButton final : public ui::Button {
  public:
   QtButton(const ui::ControlProperties& properties, QWidget* parent);
   const std::string& Name() const override { return name_; }
+  bool Enabled() const override;
+  void SetEnabled(bool enabled) override;
   QPushButton* Widget() const { return button_; }
 
  private:
@@ -85,6 +92,8 @@ class QtRadioGroup final : public ui::RadioGroup {
  public:
   QtRadioGroup(const ui::ControlProperties& properties, QWidget* parent);
   const std::string& Name() const override { return name_; }
+  bool Enabled() const override;
+  void SetEnabled(bool enabled) override;
   int ItemIndex() const override { return index_; }
   void SetItemIndex(int index) override;
   QGroupBox* Widget() const { return box_; }
@@ -129,6 +138,7 @@ class QtApplication final : public ui::Application {
   int Run(ui::Form& mainForm) override;
   void ShowMessageBox(const std::string& caption, const std::string& text) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
+  bool AwaitBackground(std::function<void()> work) override;
 
   // Shows the form centred on the primary screen with the focus on its first
   // tab stop, without running the event loop (Run does this, then exec()).

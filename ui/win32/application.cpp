@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/windows/wide_text.h"
 #include "ui/win32/win32_ui.h"
 
@@ -69,7 +70,7 @@ Win32Application::Win32Application() {
   appWindow_ = ::CreateWindowExW(0, kApplicationClass, L"",
                                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0,
                                  nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-  if (appWindow_ == nullptr) throw std::runtime_error("CreateWindowExW failed for the application");
+  if (appWindow_ == nullptr) throw platform::Error(WindowFailureText());
   ::SetWindowLongPtrW(appWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
 }
 
@@ -107,6 +108,7 @@ void Win32Application::SetTitle(const std::string& title) {
 std::unique_ptr<ui::Form> Win32Application::CreateForm(const ui::FormProperties& properties) {
   auto form = std::make_unique<Win32Form>(properties, appWindow_);
   mainForm = form->Handle();
+  mainFormObject_ = form.get();
   return form;
 }
 
@@ -115,6 +117,7 @@ int Win32Application::Run(ui::Form& mainFormObject) {
   HWND hwnd = form.Handle();
   if (!::IsWindow(hwnd)) return 0;
   mainForm = hwnd;
+  mainFormObject_ = &form;
   form.SetEndsMessageLoop(true);
   ::ShowWindow(appWindow_, SW_SHOWNOACTIVATE);
   form.ShowCentred();
@@ -147,12 +150,98 @@ void Win32Application::ShowErrorBox(const std::string& caption, const std::strin
                 MB_OK | MB_ICONSTOP);
 }
 
+namespace {
+
+// The work and the event that tells its end, owned by whichever of the
+// waiting thread and the worker lets go of it last.
+struct BackgroundWork {
+  std::function<void()> work;
+  HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  LONG owners = 2;
+  ~BackgroundWork() {
+    if (done != nullptr) ::CloseHandle(done);
+  }
+};
+
+void Release(BackgroundWork* background) {
+  if (::InterlockedDecrement(&background->owners) == 0) delete background;
+}
+
+DWORD WINAPI RunBackgroundWork(void* parameter) {
+  auto* background = static_cast<BackgroundWork*>(parameter);
+  background->work();
+  ::SetEvent(background->done);
+  Release(background);
+  return 0;
+}
+
+}  // namespace
+
+bool Win32Application::AwaitBackground(std::function<void()> work) {
+  auto* background = new BackgroundWork{std::move(work)};
+  if (background->done == nullptr) {
+    delete background;
+    throw platform::Error(platform::SystemErrorText(::GetLastError()));
+  }
+  HANDLE thread = ::CreateThread(nullptr, 0, &RunBackgroundWork, background, 0, nullptr);
+  if (thread == nullptr) {
+    const DWORD cause = ::GetLastError();
+    delete background;
+    throw platform::Error(platform::SystemErrorText(cause));
+  }
+  ::CloseHandle(thread);
+
+  Win32Form* form = mainFormObject_;
+  if (form != nullptr) form->SetBusy(true);
+  // The message loop of Run, until the work's event is set or the loop is
+  // told to end (the main window was closed): then the outer loop ends too.
+  bool finished = false;
+  for (;;) {
+    const DWORD woken = ::MsgWaitForMultipleObjectsEx(1, &background->done, INFINITE, QS_ALLINPUT,
+                                                      MWMO_INPUTAVAILABLE);
+    if (woken == WAIT_OBJECT_0) {
+      finished = true;
+      break;
+    }
+    MSG msg{};
+    bool quit = false;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        ::PostQuitMessage(static_cast<int>(msg.wParam));
+        quit = true;
+        break;
+      }
+      if (::IsWindow(mainForm) && ::IsDialogMessageW(mainForm, &msg)) continue;
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    if (quit) break;
+  }
+  if (finished && form != nullptr) {
+    form->SetBusy(false);
+    // The script's console took the foreground; what reports the build's end
+    // must reach the user, so the window that started it comes back to the
+    // front, or at least asks for attention.
+    if (::IsWindow(mainForm) && !::SetForegroundWindow(mainForm)) {
+      FLASHWINFO flash{sizeof flash, mainForm, FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
+      ::FlashWindowEx(&flash);
+    }
+  }
+  Release(background);
+  return finished;
+}
+
 }  // namespace ui::win32
 
 namespace ui {
 
 std::unique_ptr<Application> CreateApplication() {
   return std::make_unique<win32::Win32Application>();
+}
+
+void ReportStartFailure(const std::string& caption, const std::string& text) {
+  ::MessageBoxW(nullptr, platform::Widen(text).c_str(), platform::Widen(caption).c_str(),
+                MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/platform.h"
 #include "platform/windows/wide_text.h"
 #include "ui/command_guard.h"
 #include "ui/win32/win32_ui.h"
@@ -45,13 +46,26 @@ HWND MakeChild(const ChildContext& context, const wchar_t* className, const std:
       exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, ScaleTo(b.left, dpi),
       ScaleTo(b.top, dpi), ScaleTo(b.width, dpi), ScaleTo(b.height, dpi), parent,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
-  if (hwnd == nullptr) throw std::runtime_error("CreateWindowExW failed");
+  if (hwnd == nullptr) throw platform::Error(WindowFailureText());
   ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   context.places->emplace_back(hwnd, b);
   return hwnd;
 }
 
 COLORREF ToColorRef(ui::Color c) { return RGB(c.r, c.g, c.b); }
+
+// Enables or disables a control's windows. A window that loses the focus
+// this way hands it on to the next tab stop first, as the dialog manager
+// would leave it stuck on a window that takes no input.
+void EnableWindows(const std::vector<HWND>& windows, bool enabled) {
+  if (!enabled) {
+    const HWND focus = ::GetFocus();
+    if (std::find(windows.begin(), windows.end(), focus) != windows.end()) {
+      ::SendMessageW(::GetParent(focus), WM_NEXTDLGCTL, 0, FALSE);
+    }
+  }
+  for (HWND hwnd : windows) ::EnableWindow(hwnd, enabled ? TRUE : FALSE);
+}
 
 ui::Color FromColorRef(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
 
@@ -85,6 +99,8 @@ class Win32Label final : public ui::Label, public Win32Control {
   const std::string& Name() const override { return name_; }
   ui::Control& Interface() override { return *this; }
   HWND Handle() const override { return hwnd_; }
+  bool Enabled() const override { return ::IsWindowEnabled(hwnd_) != FALSE; }
+  void SetEnabled(bool enabled) override { EnableWindows({hwnd_}, enabled); }
 
   std::string Caption() const override { return platform::Narrow(WindowText(hwnd_)); }
   void SetCaption(const std::string& caption) override {
@@ -144,6 +160,8 @@ class Win32Edit final : public ui::Edit, public Win32Control {
   const std::string& Name() const override { return name_; }
   ui::Control& Interface() override { return *this; }
   HWND Handle() const override { return hwnd_; }
+  bool Enabled() const override { return ::IsWindowEnabled(hwnd_) != FALSE; }
+  void SetEnabled(bool enabled) override { EnableWindows({hwnd_}, enabled); }
 
   std::string Text() const override { return platform::Narrow(WindowText(hwnd_)); }
   void SetText(const std::string& text) override {
@@ -180,6 +198,8 @@ class Win32Button final : public ui::Button, public Win32Control {
   const std::string& Name() const override { return name_; }
   ui::Control& Interface() override { return *this; }
   HWND Handle() const override { return hwnd_; }
+  bool Enabled() const override { return ::IsWindowEnabled(hwnd_) != FALSE; }
+  void SetEnabled(bool enabled) override { EnableWindows({hwnd_}, enabled); }
   void Command(HWND, int code) override {
     if (code == BN_CLICKED) ui::RunGuarded(OnClick);
   }
@@ -216,6 +236,12 @@ class Win32RadioGroup final : public ui::RadioGroup, public Win32Control {
   const std::string& Name() const override { return name_; }
   ui::Control& Interface() override { return *this; }
   HWND Handle() const override { return box_; }
+  bool Enabled() const override { return ::IsWindowEnabled(box_) != FALSE; }
+  void SetEnabled(bool enabled) override {
+    std::vector<HWND> windows = items_;
+    windows.push_back(box_);
+    EnableWindows(windows, enabled);
+  }
   bool Owns(HWND hwnd) const override {
     return hwnd == box_ || std::find(items_.begin(), items_.end(), hwnd) != items_.end();
   }
@@ -299,6 +325,20 @@ void RegisterFormClass() {
 
 }  // namespace
 
+std::string WindowFailureText() {
+  return std::string(kWindowFailure) + " " + platform::SystemErrorText(::GetLastError());
+}
+
+void Win32Form::SetBusy(bool busy) {
+  busy_ = busy;
+  POINT at{};
+  // Shows the new pointer at once where it stands over the window.
+  if (::GetCursorPos(&at) && ::WindowFromPoint(at) != nullptr &&
+      (::WindowFromPoint(at) == hwnd_ || ::IsChild(hwnd_, ::WindowFromPoint(at)))) {
+    ::SetCursor(::LoadCursorW(nullptr, busy ? IDC_APPSTARTING : IDC_ARROW));
+  }
+}
+
 bool RegisterProgramWindowClass(const wchar_t* name, HBRUSH background) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -351,7 +391,7 @@ Win32Form::Win32Form(const ui::FormProperties& properties, HWND owner)
                             CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
                             frame.bottom - frame.top, owner, nullptr, ::GetModuleHandleW(nullptr),
                             nullptr);
-  if (hwnd_ == nullptr) throw std::runtime_error("CreateWindowExW failed for the form");
+  if (hwnd_ == nullptr) throw platform::Error(WindowFailureText());
   ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   ::SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
 
@@ -532,6 +572,13 @@ LRESULT Win32Form::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
                           : ::GetNextDlgTabItem(hwnd_, nullptr, FALSE);
         if (target != nullptr) ::SetFocus(target);
         return 0;
+      }
+      break;
+    case WM_SETCURSOR:
+      // While a build runs, the pointer says so over the whole window.
+      if (busy_) {
+        ::SetCursor(::LoadCursorW(nullptr, IDC_APPSTARTING));
+        return TRUE;
       }
       break;
     case WM_CLOSE:

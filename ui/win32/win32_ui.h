@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,10 @@ int ScaleTo(int pixelsAt96, int dpi);
 int ScreenDpi();
 // The program's main icon at that size, or nullptr when the program file has none.
 HICON LoadMainIcon(int size);
+
+inline constexpr char kWindowFailure[] = "Das Fenster des Programms kann nicht erstellt werden.";
+// kWindowFailure followed by the system's description of the last error.
+std::string WindowFailureText();
 
 // Registers a window class of the program: the main icon, the arrow cursor and
 // the given background; the window procedure is set per window after creation.
@@ -49,6 +54,8 @@ class Win32Form final : public ui::Form {
   void ShowCentred();
   // Set while Application::Run runs this form: its end ends the loop.
   void SetEndsMessageLoop(bool ends) { endsLoop_ = ends; }
+  // While busy, the mouse pointer over the window shows that work runs.
+  void SetBusy(bool busy);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -67,6 +74,7 @@ class Win32Form final : public ui::Form {
   HICON smallIcon_ = nullptr;
   HWND lastFocus_ = nullptr;
   bool endsLoop_ = false;
+  bool busy_ = false;
   std::vector<std::unique_ptr<Win32Control>> controls_;
 };
 
@@ -83,6 +91,7 @@ class Win32Application final : public ui::Application {
   int Run(ui::Form& mainForm) override;
   void ShowMessageBox(const std::string& caption, const std::string& text) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
+  bool AwaitBackground(std::function<void()> work) override;
 
   HWND ApplicationWindow() const { return appWindow_; }
 
@@ -91,6 +100,7 @@ class Win32Application final : public ui::Application {
 
   std::string title_;
   HWND appWindow_ = nullptr;
+  Win32Form* mainFormObject_ = nullptr;
 };
 
 // The control id of the message display's text.
