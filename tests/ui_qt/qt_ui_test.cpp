@@ -27,6 +27,7 @@
 
 #include "app/mainform/mainform.h"
 #include "app/startup.h"
+#include "firmware/firmware_creation.h"
 #include "firmware/usb_config_header.h"
 #include "tests/support/test_support.h"
 
@@ -600,6 +601,82 @@ TEST_F(QtForm1Test, RunEndsAfterTheMissingScriptMessage) {
   EXPECT_EQ(application.Run(form->Window()), 0);
   ASSERT_EQ(answerer.seen.size(), 1u);
   EXPECT_TRUE(answerer.seen[0].text.startsWith("Die Datei \"CompileAs.bat\""));
+}
+
+// A build script that records its start, runs for a moment and records its end.
+const char kSlowScript[] =
+    "d=$(dirname \"$0\"); echo \"[$1]\" >> \"$d/runs.txt\"; sleep 0.5; echo ended > \"$d/ended\"\n";
+
+TEST_F(QtForm1Test, WhileTheBuildRunsTheWindowLivesWithItsCommandsDisabledAndReportsAtItsEnd) {
+  testsupport::MakeFolder(folder / "usbdrv");
+  WriteFileBytes(folder / "CompileAs.bat", kSlowScript);
+  Show();
+  const std::string serial = form->Edit1->Text();
+  bool endedBeforeTheBox = false;
+  BoxAnswerer answerer(BoxAnswerer::PressEnter, [&] {
+    endedBeforeTheBox = std::filesystem::exists(testsupport::FsPath(folder / "ended"));
+  });
+  bool looked = false;
+  QTimer::singleShot(200, Window(), [&] {
+    looked = true;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no box while the build runs";
+    EXPECT_FALSE(Widget<QPushButton>("Button1")->isEnabled());
+    EXPECT_FALSE(Widget<QPushButton>("Button2")->isEnabled());
+    EXPECT_FALSE(Widget<QWidget>("RadioGroup1")->isEnabled());
+    EXPECT_TRUE(Edit1()->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor() != nullptr, true);
+    // A second press and another type start nothing.
+    QTest::mouseClick(Widget<QPushButton>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(Item(0), Qt::LeftButton);
+    EXPECT_EQ(Edit1()->text(), ToQString(serial));
+  });
+  Press(Qt::Key_Return);  // the focus is on Button1
+
+  EXPECT_TRUE(looked);
+  ASSERT_EQ(answerer.seen.size(), 1u);
+  EXPECT_EQ(answerer.seen[0].kind, "MessageBox");
+  EXPECT_EQ(answerer.seen[0].text.toStdString(), firmware::SuccessMessage(folder.Path()));
+  EXPECT_TRUE(endedBeforeTheBox);
+  EXPECT_EQ(ReadFileBytes(folder / "runs.txt"), "[" + serial + "]\n") << "one run only";
+  EXPECT_TRUE(Widget<QPushButton>("Button1")->isEnabled());
+  EXPECT_TRUE(Widget<QWidget>("RadioGroup1")->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(QtForm1Test, AFailedBuildShowsTheErrorBoxWithItsStatusAndItsLastOutput) {
+  testsupport::MakeFolder(folder / "usbdrv");
+  WriteFileBytes(folder / "CompileAs.bat",
+                 "echo 'Compiling main.c'; echo 'main.c:3: error: expected ;' >&2; exit 3\n");
+  Show();
+  BoxAnswerer answerer;
+  QTest::mouseClick(Widget<QPushButton>("Button1"), Qt::LeftButton);
+  ASSERT_EQ(answerer.seen.size(), 1u);
+  const SeenBox& box = answerer.seen[0];
+  EXPECT_EQ(box.kind, "ErrorBox");
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_EQ(box.caption, kTitle);
+  EXPECT_EQ(box.text,
+            "Die Firmware konnte nicht erstellt werden: \"CompileAs.bat\" endete mit dem Status "
+            "3.\n\nDie letzten Zeilen seiner Ausgabe:\nCompiling main.c\nmain.c:3: error: "
+            "expected ;.");
+  EXPECT_TRUE(Window()->isVisible());
+  EXPECT_TRUE(Widget<QPushButton>("Button1")->isEnabled());
+}
+
+TEST_F(QtForm1Test, ClosingTheWindowDuringTheBuildEndsTheProgramWithoutABoxAndTheScriptGoesOn) {
+  testsupport::MakeFolder(folder / "usbdrv");
+  WriteFileBytes(folder / "CompileAs.bat", kSlowScript);
+  BoxAnswerer answerer;
+  QTimer::singleShot(0, Window(), [this] {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    QTimer::singleShot(100, Window(), [this] { Window()->close(); });
+    Press(Qt::Key_Space);  // the focus is on Button1
+  });
+  EXPECT_EQ(application.Run(form->Window()), 0);
+  EXPECT_TRUE(answerer.seen.empty());
+  EXPECT_FALSE(std::filesystem::exists(testsupport::FsPath(folder / "ended")))
+      << "the program did not wait for the script";
+  EXPECT_TRUE(testsupport::WaitForFile(folder / "ended")) << "the script went on";
 }
 
 }  // namespace

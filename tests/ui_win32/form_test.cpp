@@ -540,5 +540,73 @@ TEST_F(Win32FormTest, WithoutTheScriptItSaysSoAndThenTheWindowCloses) {
   EXPECT_TRUE(Exists(HeaderPath()));
 }
 
+// Set by the test while it looks at the form during a build.
+Win32FormTest* lookingTest = nullptr;
+bool lookedDuringTheBuild = false;
+
+// Looks at the form once the build has started, then lets the script end.
+void CALLBACK LookDuringTheBuild(HWND, UINT, UINT_PTR id, DWORD) {
+  Win32FormTest& t = *lookingTest;
+  if (!t.Exists(t.folder / "runs.txt")) return;  // not started yet
+  ::KillTimer(nullptr, id);
+  lookedDuringTheBuild = true;
+  EXPECT_TRUE(DialogWindows(::GetCurrentProcessId()).empty()) << "no box while it runs";
+  EXPECT_FALSE(::IsWindowEnabled(t.Control("Button1")));
+  EXPECT_FALSE(::IsWindowEnabled(t.Control("Button2")));
+  EXPECT_FALSE(::IsWindowEnabled(t.Control("RadioGroup1")));
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(::IsWindowEnabled(t.Item(i))) << i;
+  EXPECT_TRUE(::IsWindowEnabled(t.Control("Edit1")));
+  EXPECT_TRUE(::IsWindowEnabled(t.Form()));
+  EXPECT_NE(::GetFocus(), t.Control("Button1")) << "the focus left the disabled button";
+  testsupport::WriteFileBytes(t.folder / "go", "");
+}
+
+TEST_F(Win32FormTest, WhileTheBuildRunsItsCommandsAreDisabledAndOnlyItsEndIsReported) {
+  testsupport::MakeFolder(folder / "usbdrv");
+  // Runs until the test lets it end.
+  testsupport::WriteFileBytes(folder / "CompileAs.bat",
+                              "@echo off\r\n"
+                              "echo [%*]>> \"%~dp0runs.txt\"\r\n"
+                              ":wait\r\n"
+                              "if not exist \"%~dp0go\" goto wait\r\n"
+                              "echo ended> \"%~dp0ended\"\r\n");
+  const std::string serial = form->Edit1->Text();
+  bool endedBeforeTheBox = false;
+  BoxAnswerer answerer({Answer::Enter},
+                       [&](const BoxInfo&) { endedBeforeTheBox = Exists(folder / "ended"); });
+  lookingTest = this;
+  lookedDuringTheBuild = false;
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 300, &LookDuringTheBuild);
+  ASSERT_NE(timer, 0u);
+  ::SetFocus(Control("Button1"));
+  PressKey(Form(), VK_RETURN);
+  lookingTest = nullptr;
+
+  EXPECT_TRUE(lookedDuringTheBuild);
+  ASSERT_EQ(answerer.boxes.size(), 1u);
+  EXPECT_EQ(Narrow(answerer.boxes[0].text), firmware::SuccessMessage(folder.Path()));
+  EXPECT_TRUE(endedBeforeTheBox);
+  EXPECT_EQ(testsupport::ReadFileBytes(folder / "runs.txt"), "[" + serial + "]\r\n");
+  EXPECT_TRUE(::IsWindowEnabled(Control("Button1")));
+  EXPECT_TRUE(::IsWindowEnabled(Item(1)));
+}
+
+TEST_F(Win32FormTest, ABatchFileEndingWithExitStatusThreeGivesTheErrorBox) {
+  testsupport::MakeFolder(folder / "usbdrv");
+  testsupport::WriteFileBytes(folder / "CompileAs.bat", "@echo off\r\nexit /b 3\r\n");
+  BoxAnswerer answerer({Answer::Enter});
+  ClickButton1();
+  ASSERT_EQ(answerer.boxes.size(), 1u);
+  const BoxInfo& box = answerer.boxes[0];
+  EXPECT_EQ(box.caption, kTitle);
+  EXPECT_EQ(
+      Narrow(box.text),
+      "Die Firmware konnte nicht erstellt werden: \"CompileAs.bat\" endete mit dem Status 3.");
+  EXPECT_NE(box.icon, nullptr) << "the system's stop icon";
+  EXPECT_TRUE(Exists(HeaderPath()));
+  EXPECT_TRUE(::IsWindow(Form()));
+  EXPECT_TRUE(::IsWindowEnabled(Control("Button1")));
+}
+
 }  // namespace
 }  // namespace uiwin32test

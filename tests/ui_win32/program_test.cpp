@@ -108,6 +108,8 @@ TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero)
   HWND box = WaitForBox(process.dwProcessId);
   ASSERT_NE(box, nullptr) << "no message after the firmware creation";
   const BoxInfo info = ReadBox(box);
+  EXPECT_TRUE(std::filesystem::exists(testsupport::FsPath(folder / "args.txt")))
+      << "the success is told once the script has ended";
   EXPECT_EQ(info.caption, L"VARELUMEN DMX512 Interface Compiler");
   EXPECT_EQ(Narrow(info.text), firmware::SuccessMessage(folder.Path()));
   EXPECT_FALSE(::IsWindowEnabled(main));
@@ -125,6 +127,46 @@ TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero)
   DWORD exitCode = 1;
   ::GetExitCodeProcess(process.hProcess, &exitCode);
   EXPECT_EQ(exitCode, 0u);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+}
+
+TEST(ProgramTest, AFolderWhosePathCmdWouldChangeIsRefusedBeforeAnythingIsWritten) {
+  // cmd.exe would expand %OS% and start another package's script.
+  testsupport::TempFolder parent("Pakete");
+  const std::string folder = parent / "x%OS%y\\";
+  testsupport::MakeFolder(folder + "usbdrv");
+  testsupport::WriteFileBytes(folder + "CompileAs.bat", kRecordingScript);
+  testsupport::MakeFolder(parent / "xWindows_NTy\\usbdrv");
+  testsupport::WriteFileBytes(parent / "xWindows_NTy\\CompileAs.bat", kRecordingScript);
+  const std::string program = folder + "Firmwaretool.exe";
+  ASSERT_TRUE(::CopyFileW(FT_PROGRAM_PATH, Widen(program).c_str(), FALSE));
+
+  std::wstring commandLine = L"\"" + Widen(program) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               Widen(parent.Path()).c_str(), &startup, &process));
+  HWND main = WaitForWindow(process.dwProcessId, L"Firmwaretool", true);
+  ASSERT_NE(main, nullptr);
+  HWND button1 = ::FindWindowExW(main, nullptr, L"Button", L"Firmware erstellen...");
+  ::PostMessageW(button1, BM_CLICK, 0, 0);
+  HWND box = WaitForBox(process.dwProcessId);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Narrow(ReadBox(box).text), "Der Ordner \"" + folder +
+                                           "\" enthält das Zeichen '%', das die "
+                                           "Eingabeaufforderung beim Start von \"CompileAs.bat\" "
+                                           "verändern würde. Bitte legen Sie das Firmwarepaket in "
+                                           "einen Ordner ohne dieses Zeichen.");
+  AnswerBox(box, Answer::Enter);
+  ::Sleep(300);
+  EXPECT_FALSE(std::filesystem::exists(testsupport::FsPath(folder + "usbdrv\\usbconfig.h")));
+  EXPECT_FALSE(std::filesystem::exists(testsupport::FsPath(folder + "args.txt")));
+  EXPECT_FALSE(std::filesystem::exists(testsupport::FsPath(parent / "xWindows_NTy\\args.txt")));
+  for (int i = 0; i < 400 && !::IsWindowEnabled(main); ++i) ::Sleep(25);
+  ::PostMessageW(main, WM_CLOSE, 0, 0);
+  ASSERT_EQ(::WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
 }
