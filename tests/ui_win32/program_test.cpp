@@ -67,19 +67,25 @@ std::wstring TextOf(HWND hwnd) {
   return text;
 }
 
+// Copies the program into the package folder and starts it there, with
+// another folder as its current one where given.
+bool StartProgramIn(const std::string& folder, const std::string& current,
+                    PROCESS_INFORMATION& process) {
+  const std::string program = folder + "Firmwaretool.exe";
+  if (!::CopyFileW(FT_PROGRAM_PATH, Widen(program).c_str(), FALSE)) return false;
+  std::wstring commandLine = L"\"" + Widen(program) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  return ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          Widen(current).c_str(), &startup, &process) != FALSE;
+}
+
 TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero) {
   testsupport::TempFolder folder("Paket & Co");
   testsupport::MakeFolder(folder / "usbdrv");
   testsupport::WriteFileBytes(folder / "CompileAs.bat", kRecordingScript);
-  const std::string program = folder / "Firmwaretool.exe";
-  ASSERT_TRUE(::CopyFileW(FT_PROGRAM_PATH, Widen(program).c_str(), FALSE));
-
-  std::wstring commandLine = L"\"" + Widen(program) + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               Widen(folder.Path()).c_str(), &startup, &process));
+  ASSERT_TRUE(StartProgramIn(folder.Path(), folder.Path(), process));
 
   HWND main = WaitForWindow(process.dwProcessId, L"Firmwaretool", true);
   ASSERT_NE(main, nullptr) << "the main window did not appear";
@@ -139,15 +145,8 @@ TEST(ProgramTest, AFolderWhosePathCmdWouldChangeIsRefusedBeforeAnythingIsWritten
   testsupport::WriteFileBytes(folder + "CompileAs.bat", kRecordingScript);
   testsupport::MakeFolder(parent / "xWindows_NTy\\usbdrv");
   testsupport::WriteFileBytes(parent / "xWindows_NTy\\CompileAs.bat", kRecordingScript);
-  const std::string program = folder + "Firmwaretool.exe";
-  ASSERT_TRUE(::CopyFileW(FT_PROGRAM_PATH, Widen(program).c_str(), FALSE));
-
-  std::wstring commandLine = L"\"" + Widen(program) + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               Widen(parent.Path()).c_str(), &startup, &process));
+  ASSERT_TRUE(StartProgramIn(folder, parent.Path(), process));
   HWND main = WaitForWindow(process.dwProcessId, L"Firmwaretool", true);
   ASSERT_NE(main, nullptr);
   HWND button1 = ::FindWindowExW(main, nullptr, L"Button", L"Firmware erstellen...");
