@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include "ui/command_guard.h"
+#include "ui/qt/qt_accessibility.h"
 
 // A compiled-in resource of a static library needs its initialiser called once.
 static void InitialiseIconResource() { Q_INIT_RESOURCE(firmwaretool_icon); }
@@ -164,6 +165,12 @@ std::string QtLabel::Caption() const { return FromQString(label_->text()); }
 void QtLabel::SetCaption(const std::string& caption) {
   label_->setText(ToQString(caption));
   FitToText();
+  if (described_) described_->setAccessibleDescription(label_->text());
+}
+
+void QtLabel::Describe(QWidget* field) {
+  described_ = field;
+  field->setAccessibleDescription(label_->text());
 }
 
 void QtLabel::SetFontColor(ui::Color color) {
@@ -338,6 +345,7 @@ QtForm::QtForm(const ui::FormProperties& p) : window_(std::make_unique<FormWindo
     tabChain_.insert(tabChain_.end(), stop.second.begin(), stop.second.end());
   for (std::size_t i = 1; i < tabChain_.size(); ++i)
     QWidget::setTabOrder(tabChain_[i - 1], tabChain_[i]);
+  LinkFieldLabels(p, *this);
 }
 
 QtForm::~QtForm() = default;
@@ -457,6 +465,7 @@ void QtApplication::ShowMessageBox(const std::string& caption, const std::string
   column->addWidget(label);
   column->addWidget(ok, 0, Qt::AlignHCenter);
   ok->setFocus(Qt::OtherFocusReason);
+  AnnounceBox(box, shown);
 
   ShowModalCentred(box);
 }
