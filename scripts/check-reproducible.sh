@@ -8,7 +8,12 @@
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 commit=$(git -C "$source" rev-parse HEAD)
-work=${1:-$(mktemp -d)}
+if [ $# -ge 1 ]; then
+  work=$1
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT  # kept only when named, for a look inside
+fi
 mkdir -p "$work"
 
 build() {  # build FOLDER UMASK
