@@ -1,19 +1,29 @@
 #!/usr/bin/env python3
-"""Draws the program icon, a grey chip with metal pins, and writes it twice:
-firmwaretool.png (32 x 32 RGBA) and firmwaretool.ico (one 32 x 32 image in
-256 colours with a 1-bit transparency mask). Standard library only.
+"""Draws the program icon, a grey chip with metal pins, and writes it in every
+form the two builds need, all from the one drawing below:
 
-Run it from anywhere; the files land next to this script.
+  firmwaretool.ico                      16, 24, 32, 48 and 256 px, with alpha
+  icons/hicolor/NxN/apps/firmwaretool.png   16 to 256 px, for Linux desktops
+  icons/hicolor/scalable/apps/firmwaretool.svg
+
+The drawing is a list of rectangles on a 32 x 32 grid, each with a colour and
+an opacity. At 32 px every rectangle falls on whole pixels, so that size is
+crisp pixel art; other sizes take each pixel's covered share of every
+rectangle, so the picture stays the same and only the edges soften.
+
+Standard library only. Run it from anywhere; the files land next to this
+script, and the same drawing always gives the same bytes.
 """
 
 import os
 import struct
 import zlib
 
-SIZE = 32
+GRID = 32
+ICO_SIZES = (16, 24, 32, 48, 256)
+HICOLOR_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
-# Colours as (r, g, b). Pixel art with hard edges: the .ico mask knows only
-# "opaque" and "transparent", so the PNG keeps the same crisp outline.
+# Colours as (r, g, b). Light falls from the upper left.
 OUTLINE = (0x2E, 0x31, 0x36)
 BEVEL_LIGHT = (0xB4, 0xB8, 0xBE)
 BEVEL_DARK = (0x4E, 0x52, 0x58)
@@ -27,88 +37,116 @@ PIN_MID = (0xC4, 0xC4, 0xBE)
 PIN_DARK = (0x80, 0x80, 0x7C)
 PIN_EDGE = (0x55, 0x55, 0x52)
 
-# The body spans BODY_LO..BODY_HI in both directions (inclusive); the pins
-# leave it on all four sides and reach out to PIN_REACH pixels from the edge.
+# The body spans BODY_LO..BODY_HI in both directions (inclusive grid cells);
+# the pins leave it on all four sides and reach out PIN_REACH cells.
 BODY_LO, BODY_HI = 7, 24
 PIN_REACH = 4
-PIN_STARTS = (9, 13, 17, 21)  # first row/column of each 2-pixel-wide pin
+PIN_STARTS = (9, 13, 17, 21)  # first row/column of each 2-cell-wide pin
 
 
 def blend(a, b, t):
     return tuple(round(x + (y - x) * t) for x, y in zip(a, b))
 
 
-def draw():
-    """Returns the picture as rows of (r, g, b) or None for transparent."""
-    img = [[None] * SIZE for _ in range(SIZE)]
+def drawing():
+    """The picture as (x, y, width, height, colour, opacity) rectangles in
+    grid cells, painted in this order."""
+    shapes = []
 
-    def put(x, y, colour):
-        if 0 <= x < SIZE and 0 <= y < SIZE:
-            img[y][x] = colour
+    def cell(x, y, colour, opacity=1.0):
+        shapes.append((x, y, 1, 1, colour, opacity))
 
-    # Pins: they start right outside the body's outline.
+    # Pins: each one a lit row or column, a shaded one, and a darker tip.
     for start in PIN_STARTS:
-        for depth in range(1, PIN_REACH + 1):
-            tip = depth == PIN_REACH
-            near, far = start, start + 1
-            # Light falls from the upper left: the upper/left row of a pin
-            # catches it, the other row lies in shade, the tip ends darker.
-            lit = PIN_MID if tip else PIN_LIGHT
-            shade = PIN_EDGE if tip else PIN_DARK
-            put(BODY_LO - depth, near, lit)  # left side
-            put(BODY_LO - depth, far, shade)
-            put(BODY_HI + depth, near, lit)  # right side
-            put(BODY_HI + depth, far, shade)
-            put(near, BODY_LO - depth, lit)  # top side
-            put(far, BODY_LO - depth, shade)
-            put(near, BODY_HI + depth, lit)  # bottom side
-            put(far, BODY_HI + depth, shade)
+        stem = PIN_REACH - 1
+        for lit, shade, depth0, length in ((PIN_LIGHT, PIN_DARK, 1, stem),
+                                           (PIN_MID, PIN_EDGE, PIN_REACH, 1)):
+            left = BODY_LO - depth0 - length + 1
+            right = BODY_HI + depth0
+            shapes += [
+                (left, start, length, 1, lit, 1.0),  # left side
+                (left, start + 1, length, 1, shade, 1.0),
+                (right, start, length, 1, lit, 1.0),  # right side
+                (right, start + 1, length, 1, shade, 1.0),
+                (start, left, 1, length, lit, 1.0),  # top side
+                (start + 1, left, 1, length, shade, 1.0),
+                (start, right, 1, length, lit, 1.0),  # bottom side
+                (start + 1, right, 1, length, shade, 1.0),
+            ]
 
-    # Body: dark outline with cut corners, a one-pixel bevel inside it, and a
-    # top face that darkens slightly from top to bottom.
+    # Body: a face that darkens from top to bottom, a one-cell bevel, and a
+    # dark outline whose corners are cut and closed diagonally.
     span = BODY_HI - BODY_LO
-    for y in range(BODY_LO, BODY_HI + 1):
-        for x in range(BODY_LO, BODY_HI + 1):
-            on_x = x in (BODY_LO, BODY_HI)
-            on_y = y in (BODY_LO, BODY_HI)
-            if on_x and on_y:
-                continue  # rounded look: leave the very corner out
-            if on_x or on_y:
-                colour = OUTLINE
-            elif x == BODY_LO + 1 or y == BODY_LO + 1:
-                colour = BEVEL_LIGHT
-            elif x == BODY_HI - 1 or y == BODY_HI - 1:
-                colour = BEVEL_DARK
-            else:
-                colour = blend(BODY_TOP, BODY_BOTTOM, (y - BODY_LO) / span)
-            put(x, y, colour)
-    # Close the cut corners diagonally so the outline stays unbroken.
-    corners = ((BODY_LO, BODY_LO, 1, 1), (BODY_HI, BODY_LO, -1, 1),
-               (BODY_LO, BODY_HI, 1, -1), (BODY_HI, BODY_HI, -1, -1))
-    for cx, cy, dx, dy in corners:
-        put(cx + dx, cy + dy, OUTLINE)
+    inner_lo, inner_hi = BODY_LO + 1, BODY_HI - 1
+    for y in range(inner_lo + 1, inner_hi):
+        colour = blend(BODY_TOP, BODY_BOTTOM, (y - BODY_LO) / span)
+        shapes.append((inner_lo + 1, y, inner_hi - inner_lo - 1, 1, colour, 1.0))
+    width = inner_hi - inner_lo + 1
+    shapes += [
+        (inner_lo, inner_hi, width, 1, BEVEL_DARK, 1.0),
+        (inner_hi, inner_lo, 1, width, BEVEL_DARK, 1.0),
+        (inner_lo, inner_lo, width, 1, BEVEL_LIGHT, 1.0),
+        (inner_lo, inner_lo, 1, width, BEVEL_LIGHT, 1.0),
+        (inner_lo, BODY_LO, width, 1, OUTLINE, 1.0),
+        (inner_lo, BODY_HI, width, 1, OUTLINE, 1.0),
+        (BODY_LO, inner_lo, 1, width, OUTLINE, 1.0),
+        (BODY_HI, inner_lo, 1, width, OUTLINE, 1.0),
+    ]
+    for x, y in ((inner_lo, inner_lo), (inner_hi, inner_lo), (inner_lo, inner_hi),
+                 (inner_hi, inner_hi)):
+        cell(x, y, OUTLINE)
 
-    # Pin-1 mark: a small round dimple in the upper left corner. Its corner
-    # pixels are mixed with the face so it reads as round, and its lower
-    # right rim catches light as a hollow would.
+    # Pin-1 mark: a round dimple in the upper left corner, its corners half
+    # mixed into the face, its lower right rim catching light like a hollow.
     dx0, dy0 = BODY_LO + 3, BODY_LO + 3
     for x in range(3):
         for y in range(3):
             corner = x != 1 and y != 1
-            base = img[dy0 + y][dx0 + x]
-            put(dx0 + x, dy0 + y, blend(base, DIMPLE, 0.5 if corner else 1.0))
+            cell(dx0 + x, dy0 + y, DIMPLE, 0.5 if corner else 1.0)
     for x, y in ((3, 2), (2, 3), (3, 3)):
-        base = img[dy0 + y][dx0 + x]
-        strength = 0.3 if (x, y) == (3, 3) else 0.6
-        put(dx0 + x, dy0 + y, blend(base, DIMPLE_RIM, strength))
+        cell(dx0 + x, dy0 + y, DIMPLE_RIM, 0.3 if (x, y) == (3, 3) else 0.6)
 
     # Two faint lines of "printing" on the package.
     for y, x0, x1 in ((BODY_LO + 9, BODY_LO + 4, BODY_HI - 4),
                       (BODY_LO + 12, BODY_LO + 4, BODY_HI - 7)):
-        for x in range(x0, x1 + 1):
-            base = img[y][x]
-            put(x, y, blend(base, MARKING, 0.55))
-    return img
+        shapes.append((x0, y, x1 - x0 + 1, 1, MARKING, 0.55))
+    return shapes
+
+
+def render(shapes, size):
+    """Rasterises the drawing to size x size straight RGBA pixels (rows of
+    (r, g, b, a) tuples, 0..255)."""
+    scale = size / GRID
+    # Premultiplied colour and alpha per pixel, as floats.
+    px = [[[0.0, 0.0, 0.0, 0.0] for _ in range(size)] for _ in range(size)]
+    for gx, gy, gw, gh, colour, opacity in shapes:
+        x0, x1 = gx * scale, (gx + gw) * scale
+        y0, y1 = gy * scale, (gy + gh) * scale
+        for y in range(int(y0), min(size, int(-(-y1 // 1)))):
+            cover_y = min(y1, y + 1) - max(y0, y)
+            if cover_y <= 0:
+                continue
+            row = px[y]
+            for x in range(int(x0), min(size, int(-(-x1 // 1)))):
+                cover_x = min(x1, x + 1) - max(x0, x)
+                if cover_x <= 0:
+                    continue
+                a = opacity * cover_x * cover_y
+                p = row[x]
+                for i in range(3):
+                    p[i] = colour[i] * a + p[i] * (1 - a)
+                p[3] = a + p[3] * (1 - a)
+    out = []
+    for row in px:
+        line = []
+        for r, g, b, a in row:
+            if a <= 0:
+                line.append((0, 0, 0, 0))
+            else:
+                line.append(tuple(min(255, round(c / a)) for c in (r, g, b)) +
+                            (min(255, round(a * 255)),))
+        out.append(line)
+    return out
 
 
 def png_bytes(img):
@@ -117,54 +155,66 @@ def png_bytes(img):
         return struct.pack(">I", len(data)) + body + struct.pack(
             ">I", zlib.crc32(body) & 0xFFFFFFFF)
 
+    size = len(img)
     raw = bytearray()
     for row in img:
         raw.append(0)  # filter type "none"
-        for px in row:
-            raw += bytes(px) + b"\xff" if px else b"\0\0\0\0"
-    ihdr = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+        for p in row:
+            raw += bytes(p)
+    ihdr = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) +
             chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
-def ico_bytes(img):
-    # Palette entry 0 is black and stands for every transparent pixel; the
-    # AND mask hides it. The drawing's colours follow, the rest stays black.
-    colours = sorted({px for row in img for px in row if px})
-    palette = [(0, 0, 0)] + [c for c in colours if c != (0, 0, 0)]
-    if len(palette) > 256:
-        raise SystemExit("icon uses more than 256 colours")
-    index = {c: i for i, c in enumerate(palette)}
-    palette += [(0, 0, 0)] * (256 - len(palette))
+def ico_bytes(images):
+    """images: (size, rendered picture) pairs, smallest first. Every image is
+    stored as PNG, which Windows reads at any size since Vista: a quarter of
+    the bytes of bitmaps with alpha, and the icon lives in the program file."""
+    blobs = [png_bytes(img) for _, img in images]
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(directory) + 16 * len(images)
+    for (size, _), blob in zip(images, blobs):
+        # 0 stands for 256 in the one-byte width and height.
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32,
+                                 len(blob), offset)
+        offset += len(blob)
+    return directory + b"".join(blobs)
 
-    xor = bytearray()
-    mask = bytearray()
-    for row in reversed(img):  # bitmaps are stored bottom-up
-        xor += bytes(index[px] if px else 0 for px in row)
-        bits = 0
-        for px in row:
-            bits = (bits << 1) | (0 if px else 1)
-        mask += struct.pack(">I", bits)  # 32 pixels: one DWORD, MSB first
 
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, 2 * SIZE, 1, 8, 0,
-                         len(xor) + len(mask), 0, 0, 256, 0)
-    pal = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
-    image = header + pal + bytes(xor) + bytes(mask)
+def svg_text(shapes):
+    lines = [
+        '<?xml version="1.0" encoding="UTF-8"?>',
+        f'<svg xmlns="http://www.w3.org/2000/svg" width="{GRID}" height="{GRID}" '
+        f'viewBox="0 0 {GRID} {GRID}" shape-rendering="crispEdges">',
+        "  <title>Firmwaretool</title>",
+    ]
+    for x, y, w, h, (r, g, b), opacity in shapes:
+        extra = "" if opacity >= 1 else f' fill-opacity="{opacity:g}"'
+        lines.append(f'  <rect x="{x}" y="{y}" width="{w}" height="{h}" '
+                     f'fill="#{r:02x}{g:02x}{b:02x}"{extra}/>')
+    lines.append("</svg>")
+    return "\n".join(lines) + "\n"
 
-    icondir = struct.pack("<HHH", 0, 1, 1)
-    # Width/height 32, colour count 0 (means 256), 1 plane, 8 bits per pixel.
-    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, 1, 8, len(image),
-                        len(icondir) + 16)
-    return icondir + entry + image
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    img = draw()
-    with open(os.path.join(here, "firmwaretool.png"), "wb") as f:
-        f.write(png_bytes(img))
-    with open(os.path.join(here, "firmwaretool.ico"), "wb") as f:
-        f.write(ico_bytes(img))
+    shapes = drawing()
+    rendered = {size: render(shapes, size)
+                for size in sorted(set(ICO_SIZES) | set(HICOLOR_SIZES))}
+    write(os.path.join(here, "firmwaretool.ico"),
+          ico_bytes([(size, rendered[size]) for size in ICO_SIZES]))
+    hicolor = os.path.join(here, "icons", "hicolor")
+    for size in HICOLOR_SIZES:
+        write(os.path.join(hicolor, f"{size}x{size}", "apps", "firmwaretool.png"),
+              png_bytes(rendered[size]))
+    write(os.path.join(hicolor, "scalable", "apps", "firmwaretool.svg"),
+          svg_text(shapes).encode("ascii"))
 
 
 if __name__ == "__main__":

@@ -1,12 +1,15 @@
 #!/bin/bash
-# Sets up a Debian machine, builds the Linux program and starts it beside a
-# fresh copy of the demonstration firmware package, in
-# build/linux/demo-package/. Starting it needs a display (X11 or Wayland).
+# Sets up a Debian machine with what the Linux program needs, builds only the
+# program and starts it beside a fresh copy of the demonstration firmware
+# package, in build/linux/demo-package/. Starting it needs a display (X11 or
+# Wayland).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake --preset linux
-cmake --build --preset linux
+scripts/setup.sh linux
+# Without the tests, which need packages of their own (scripts/test-all.sh
+# turns them on again).
+cmake --preset linux -DFIRMWARETOOL_TESTS=OFF
+cmake --build --preset linux --target firmwaretool
 
 # The program works in the folder of its own file: lay it into the package.
 package=build/linux/demo-package

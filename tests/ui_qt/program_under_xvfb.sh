@@ -29,20 +29,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own: the first free number whose server comes up and
-# stays up (another server may take the same number at the same moment).
-for n in $(seq 140 199); do
-  if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$n"
-  if wait_for 'xdpyinfo >/dev/null 2>&1 || ! kill -0 "$xvfb_pid" 2>/dev/null' && kill -0 "$xvfb_pid" 2>/dev/null; then
-    break
-  fi
-  kill "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || fail "could not start Xvfb on a free display"
+# A display of our own: the first free number from FT_XVFB_DISPLAY (default
+# 140) on.
+. "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "${FT_XVFB_DISPLAY:-140}" "$work/xvfb.log" || fail "could not start Xvfb on a free display"
+export DISPLAY=$xvfb_display
 
 # A firmware package with a build script that records its arguments.
 package=$work/package

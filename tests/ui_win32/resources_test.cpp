@@ -88,5 +88,30 @@ TEST(ProgramResourcesTest, TheManifestAndTheGermanMainIconAreThere) {
   ::FreeLibrary(module);
 }
 
+TEST(ProgramResourcesTest, TheMainIconHoldsEverySizeWindowsAsksFor) {
+  HMODULE module = ::LoadLibraryExW(kProgram, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  HRSRC group = ::FindResourceW(module, L"MAINICON", MAKEINTRESOURCEW(14));
+  ASSERT_NE(group, nullptr);
+  // The icon group: a six-byte header with the image count, then 14 bytes
+  // per image starting with its width and height (0 for 256).
+  const auto* bytes = static_cast<const BYTE*>(::LockResource(::LoadResource(module, group)));
+  const int count = bytes[4] | (bytes[5] << 8);
+  std::vector<int> sizes;
+  for (int i = 0; i < count; ++i) {
+    const BYTE* entry = bytes + 6 + 14 * i;
+    EXPECT_EQ(entry[0], entry[1]) << "a square image";
+    sizes.push_back(entry[0] == 0 ? 256 : entry[0]);
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 256}));
+  // Each of them loads as an icon of its size.
+  for (int size : sizes) {
+    HANDLE icon = ::LoadImageW(module, L"MAINICON", IMAGE_ICON, size, size, 0);
+    EXPECT_NE(icon, nullptr) << size;
+    if (icon != nullptr) ::DestroyIcon(static_cast<HICON>(icon));
+  }
+  ::FreeLibrary(module);
+}
+
 }  // namespace
 }  // namespace uiwin32test

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Starts or stops the private Wine session of a build tree's tests: an Xvfb
-# display of its own and a fresh 32-bit Wine prefix.
+# display of its own (the first free number from FT_WINE_DISPLAY, default 90,
+# on) and a fresh 32-bit Wine prefix.
 #   wine-session.sh start STATE_DIR
 #   wine-session.sh stop STATE_DIR
 set -eu
@@ -21,17 +22,13 @@ case "$action" in
   start)
     stop
     mkdir -p "$state"
-    # A display number that no other X server holds.
-    n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 &
-    echo $! >"$state/xvfb.pid"
-    i=0
-    while [ ! -e "/tmp/.X11-unix/X$n" ]; do
-      i=$((i + 1))
-      if [ $i -gt 100 ]; then echo "Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; exit 1; fi
-      sleep 0.1
-    done
+    # A display of its own, from FT_WINE_DISPLAY (default 90) on.
+    . "$(dirname "$0")/../support/xvfb.sh"
+    if ! start_xvfb "${FT_WINE_DISPLAY:-90}" "$state/xvfb.log"; then
+      echo "Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; exit 1
+    fi
+    echo "$xvfb_pid" >"$state/xvfb.pid"
+    n=${xvfb_display#:}
     echo ":$n" >"$state/display"
     rm -rf "$state/prefix"
     export WINEPREFIX="$state/prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=":$n"

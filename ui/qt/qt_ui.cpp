@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "ui/command_guard.h"
+#include "ui/qt/qt_accessibility.h"
 
 // A compiled-in resource of a static library needs its initialiser called once.
 static void InitialiseIconResource() { Q_INIT_RESOURCE(firmwaretool_icon); }
@@ -198,6 +199,12 @@ std::string QtLabel::Caption() const { return FromQString(label_->text()); }
 void QtLabel::SetCaption(const std::string& caption) {
   label_->setText(ToQString(caption));
   FitToText();
+  if (described_) described_->setAccessibleDescription(label_->text());
+}
+
+void QtLabel::Describe(QWidget* field) {
+  described_ = field;
+  field->setAccessibleDescription(label_->text());
 }
 
 void QtLabel::SetFontColor(ui::Color color) {
@@ -382,6 +389,7 @@ QtForm::QtForm(const ui::FormProperties& p) : window_(std::make_unique<FormWindo
     tabChain_.insert(tabChain_.end(), stop.second.begin(), stop.second.end());
   for (std::size_t i = 1; i < tabChain_.size(); ++i)
     QWidget::setTabOrder(tabChain_[i - 1], tabChain_[i]);
+  LinkFieldLabels(p, *this);
 }
 
 QtForm::~QtForm() = default;
@@ -509,6 +517,7 @@ void QtApplication::ShowMessageBox(const std::string& caption, const std::string
   column->addWidget(label);
   column->addWidget(ok, 0, Qt::AlignHCenter);
   ok->setFocus(Qt::OtherFocusReason);
+  AnnounceBox(box, shown);
 
   ShowModalCentred(box);
 }

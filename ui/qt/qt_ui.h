@@ -49,6 +49,9 @@ class QtLabel final : public ui::Label {
   QLabel* Widget() const { return label_; }
   // Gives an auto-sized label the width of its text, keeping the left edge.
   void FitToText();
+  // Makes the caption, now and whenever it changes, the accessible
+  // description of `field` (see qt_accessibility.h).
+  void Describe(QWidget* field);
 
  private:
   std::string name_;
@@ -56,6 +59,7 @@ class QtLabel final : public ui::Label {
   int height_;
   QLabel* label_;
   ui::Color color_{0, 0, 0};
+  QPointer<QWidget> described_;
 };
 
 class QtEdit final : public ui::Edit {

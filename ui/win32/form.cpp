@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/windows/wide_text.h"
 #include "ui/command_guard.h"
+#include "ui/label_roles.h"
 #include "ui/win32/win32_ui.h"
 
 namespace ui::win32 {
@@ -294,16 +295,8 @@ std::vector<const ui::ControlProperties*> CreationOrder(const ui::FormProperties
   }
   std::stable_sort(stops.begin(), stops.end(),
                    [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
-  // The field a label names: the nearest tab stop below it at its left edge.
-  auto namedBy = [&](const ui::ControlProperties* label) -> const ui::ControlProperties* {
-    const ui::ControlProperties* nearest = nullptr;
-    for (const auto* stop : stops) {
-      if (stop->bounds.left == label->bounds.left && stop->bounds.top > label->bounds.top &&
-          (nearest == nullptr || stop->bounds.top < nearest->bounds.top)) {
-        nearest = stop;
-      }
-    }
-    return nearest;
+  auto namedBy = [&](const ui::ControlProperties* label) {
+    return ui::FieldNamedBy(properties, *label);
   };
   for (const auto* stop : stops) {
     for (const auto* label : labels) {

@@ -1,0 +1,28 @@
+#!/bin/bash
+# Builds both release archives from this checkout into build/release/:
+#   Firmwaretool-<version>-windows-x86.zip and
+#   firmwaretool-<version>-linux-x86_64.tar.gz
+# Each build starts from an empty build folder; the same commit gives the
+# same archives, byte for byte, wherever it is checked out.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh linux windows
+
+# Every time stamp in the archives is the last commit's.
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
+
+rm -rf build/release build/linux-release build/windows-release
+cmake --workflow --preset linux-release --fresh
+cmake --workflow --preset windows-release --fresh
+
+# The Windows program is one file to hand on: keep it small.
+limit=$((340 * 1024))
+exe=$(find build/windows-release/release-stage -name Firmwaretool.exe)
+size=$(stat -c %s "$exe")
+echo "Firmwaretool.exe: $size bytes, stripped (limit $limit)"
+if [ "$size" -gt "$limit" ]; then
+  echo "release.sh: Firmwaretool.exe is larger than $limit bytes" >&2
+  exit 1
+fi
+ls -l build/release

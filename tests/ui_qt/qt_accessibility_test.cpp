@@ -1,0 +1,127 @@
+// What a screen reader reads of the program on Qt, through QAccessible as an
+// assistive technology would: Edit1's name and its status description while
+// the serial changes, and the two boxes with their roles and texts. (The
+// offscreen platform has no accessibility bridge, so the events that
+// announce changes are not delivered here; the state they point to is.)
+#include "ui/qt/qt_accessibility.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "app/mainform/mainform.h"
+#include "app/startup.h"
+#include "tests/support/test_support.h"
+#include "ui/qt/qt_ui.h"
+
+namespace qtui {
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { application_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[24] = "qt_accessibility_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> application_;
+};
+[[maybe_unused]] const auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+QString Text(QObject* object, QAccessible::Text which) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+  return iface != nullptr ? iface->text(which) : QStringLiteral("<not accessible>");
+}
+
+class QtAccessibilityTest : public ::testing::Test {
+ protected:
+  QtAccessibilityTest() {
+    app::InitializeApplication(application);
+    form = std::make_unique<mainform::TForm1>(application, folder.Path());
+  }
+  QWidget* Window() { return dynamic_cast<QtForm&>(form->Window()).Window(); }
+  QLineEdit* Edit1() { return Window()->findChild<QLineEdit*>(QStringLiteral("Edit1")); }
+
+  // What a screen reader saw of the box that `open` shows, then closes it.
+  struct SeenBox {
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name, description, value;
+  };
+  SeenBox WhileOpen(const std::function<void()>& open) {
+    SeenBox seen;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box == nullptr || !box->isVisible()) return;
+      timer.stop();
+      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
+      seen = {iface->role(), iface->text(QAccessible::Name), iface->text(QAccessible::Description),
+              iface->text(QAccessible::Value)};
+      box->close();
+    });
+    timer.start();
+    open();
+    return seen;
+  }
+
+  testsupport::TempFolder folder;
+  QtApplication application;
+  std::unique_ptr<mainform::TForm1> form;
+};
+
+TEST_F(QtAccessibilityTest, Edit1IsNamedByLabel1AndDescribedByTheCurrentStatus) {
+  QtApplication::ShowCentred(dynamic_cast<QtForm&>(form->Window()));
+  ASSERT_NE(Edit1(), nullptr);
+  EXPECT_EQ(Text(Edit1(), QAccessible::Name), "Seriennummer:");
+  EXPECT_EQ(Text(Edit1(), QAccessible::Description), "(OK)");
+  auto* label1 = Window()->findChild<QLabel*>(QStringLiteral("Label1"));
+  EXPECT_EQ(label1->buddy(), Edit1());
+
+  // Each status the line shows becomes the description at once.
+  struct Step {
+    const char* serial;
+    const char* status;
+  };
+  for (const Step& step :
+       {Step{"123", "(noch 13 Zeichen)"}, Step{"12345678901234567", "(max. 16 Zeichen!)"},
+        Step{"ABCDEFGHIJKLMNOP", "(OK)"}}) {
+    SCOPED_TRACE(step.serial);
+    form->Edit1->SetText(step.serial);
+    EXPECT_EQ(Text(Edit1(), QAccessible::Description), step.status);
+    EXPECT_EQ(Text(Edit1(), QAccessible::Name), "Seriennummer:");
+  }
+  // The status line itself stays a label that names nothing.
+  auto* label2 = Window()->findChild<QLabel*>(QStringLiteral("Label2"));
+  EXPECT_EQ(label2->buddy(), nullptr);
+}
+
+TEST_F(QtAccessibilityTest, TheMessageBoxIsADialogWithItsText) {
+  const SeenBox box =
+      WhileOpen([&] { application.ShowMessageBox("Titel", "Erste Zeile\r\nZweite"); });
+  EXPECT_EQ(box.role, QAccessible::Dialog);
+  EXPECT_EQ(box.name, "Titel");
+  EXPECT_EQ(box.description, "Erste Zeile\nZweite");
+}
+
+TEST_F(QtAccessibilityTest, TheErrorBoxIsAnAlertWithItsText) {
+  const SeenBox box = WhileOpen([&] { application.ShowErrorBox("Titel", "Zugriff verweigert."); });
+  EXPECT_EQ(box.role, QAccessible::AlertMessage);
+  EXPECT_EQ(box.name, "Titel");
+  EXPECT_TRUE(box.description.contains("Zugriff verweigert.") ||
+              box.value.contains("Zugriff verweigert."))
+      << box.description.toStdString() << " / " << box.value.toStdString();
+}
+
+}  // namespace
+}  // namespace qtui

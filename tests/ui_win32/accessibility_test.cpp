@@ -1,0 +1,72 @@
+// What a screen reader reads of Form1 on Windows, through MSAA as an
+// assistive technology asks for it: the edit field takes its name from the
+// label right before it in the z-order, and the other controls have theirs.
+#include <gtest/gtest.h>
+#include <oleacc.h>
+
+#include <memory>
+#include <string>
+
+#include "app/mainform/mainform.h"
+#include "app/startup.h"
+#include "tests/support/test_support.h"
+#include "tests/ui_win32/boxes.h"
+#include "ui/win32/win32_ui.h"
+
+namespace uiwin32test {
+namespace {
+
+// The MSAA name of a window's client object, or "<no name>".
+std::wstring AccessibleName(HWND hwnd) {
+  IAccessible* accessible = nullptr;
+  if (FAILED(::AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&accessible))))
+    return L"<no object>";
+  VARIANT self;
+  ::VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  std::wstring result = L"<no name>";
+  if (accessible->get_accName(self, &name) == S_OK && name != nullptr) {
+    result.assign(name, ::SysStringLen(name));
+    ::SysFreeString(name);
+  }
+  accessible->Release();
+  return result;
+}
+
+class Win32AccessibilityTest : public ::testing::Test {
+ protected:
+  Win32AccessibilityTest() {
+    ::CoInitialize(nullptr);
+    app::InitializeApplication(application);
+    form = std::make_unique<mainform::TForm1>(application, folder.Path());
+    window().ShowCentred();
+    PumpMessages(window().Handle());
+  }
+  ~Win32AccessibilityTest() override {
+    form.reset();
+    ::CoUninitialize();
+  }
+  ui::win32::Win32Form& window() { return static_cast<ui::win32::Win32Form&>(form->Window()); }
+
+  testsupport::TempFolder folder;
+  ui::win32::Win32Application application;
+  std::unique_ptr<mainform::TForm1> form;
+};
+
+TEST_F(Win32AccessibilityTest, EachControlIsNamedAsAScreenReaderReadsIt) {
+  struct Case {
+    const char* control;
+    const wchar_t* name;
+  };
+  for (const Case& c : {Case{"Edit1", L"Seriennummer:"}, Case{"Button1", L"Firmware erstellen..."},
+                        Case{"Button2", L"Zufällige SN generieren..."}}) {
+    SCOPED_TRACE(c.control);
+    EXPECT_EQ(AccessibleName(window().ControlHandle(c.control)), c.name);
+  }
+}
+
+}  // namespace
+}  // namespace uiwin32test

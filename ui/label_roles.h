@@ -1,0 +1,26 @@
+// Which label of a stored form names which field, and which labels describe
+// it, read from the layout as a person reads the form: a label names the
+// nearest tab stop below it at its left edge; another label on the naming
+// label's line, right of it and naming nothing itself, describes that field.
+// Back ends give this to screen readers.
+#pragma once
+
+#include <vector>
+
+#include "ui/ui.h"
+
+namespace ui {
+
+// The tab stop `label` names, or nullptr.
+const ControlProperties* FieldNamedBy(const FormProperties& form, const ControlProperties& label);
+
+struct FieldLabels {
+  const ControlProperties* field;
+  const ControlProperties* name;
+  std::vector<const ControlProperties*> descriptions;  // left to right
+};
+
+// Every field that a label names, in the form's order.
+std::vector<FieldLabels> LabelledFields(const FormProperties& form);
+
+}  // namespace ui
