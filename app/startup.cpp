@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/display.h"
+#include "app/display/display.h"
 #include "app/mainform/mainform.h"
 #include "platform/platform.h"
 

@@ -3,12 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include "firmware/usb_config_header.h"
+#include "platform/platform.h"
 #include "serial/random_serial.h"
 
 namespace {
 
 void BM_RandomSerial(benchmark::State& state) {
-  serial::ClockRandomSource source;
+  serial::ClockRandomSource source(&platform::HighResolutionClock, &platform::SystemRandom64);
   const int type = static_cast<int>(state.range(0));
   for (auto _ : state) {
     source.Reseed();

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/platform.h"
 #include "serial/serial_check.h"
 
 namespace serial {
@@ -43,7 +42,7 @@ std::string DrawCharacters(RandomSource& source, Accept wanted) {
 }  // namespace
 
 void ClockRandomSource::Reseed() {
-  std::uint64_t seed = platform::HighResolutionClock() ^ RotateLeft(platform::SystemRandom64(), 17);
+  std::uint64_t seed = clock_() ^ RotateLeft(entropy_(), 17);
   for (auto& word : state_) word = SplitMix64(seed);
 }
 

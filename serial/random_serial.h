@@ -19,14 +19,19 @@ class RandomSource {
   virtual std::uint32_t Draw(std::uint32_t bound) = 0;
 };
 
-// The program's own source: reseeded from the high-resolution clock mixed with
-// the operating system's random source, drawing without bias.
+// The program's own source: reseeded from a clock mixed with an entropy
+// source, both given by the caller (the system's high-resolution clock and
+// random source in the program), drawing without bias.
 class ClockRandomSource final : public RandomSource {
  public:
+  using Reading = std::uint64_t (*)();
+  ClockRandomSource(Reading clock, Reading entropy) : clock_(clock), entropy_(entropy) {}
   void Reseed() override;
   std::uint32_t Draw(std::uint32_t bound) override;
 
  private:
+  Reading clock_;
+  Reading entropy_;
   std::uint64_t state_[4] = {1, 2, 3, 4};
   std::uint64_t Next();
 };

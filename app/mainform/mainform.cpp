@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/display.h"
+#include "app/display/display.h"
 #include "firmware/firmware_creation.h"
 #include "firmware/usb_config_header.h"
 #include "firmware/usb_config_template.h"

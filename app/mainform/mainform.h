@@ -37,7 +37,7 @@ class TForm1 {
   ui::Application& application_;
   std::unique_ptr<ui::Form> window_;
   std::string programFolder_;
-  serial::ClockRandomSource random_;
+  serial::ClockRandomSource random_{&platform::HighResolutionClock, &platform::SystemRandom64};
 
  public:
   std::string Memo1;  // the configuration header template

@@ -1,4 +1,4 @@
-#include "app/display.h"
+#include "app/display/display.h"
 
 #include <gtest/gtest.h>
 

@@ -78,7 +78,10 @@ TEST_P(HeaderCompileTest, AvrCompilerBuildsTheDescriptorWithTheStatedLength) {
 INSTANTIATE_TEST_SUITE_P(Serials, HeaderCompileTest,
                          ::testing::Values("0000000000000042", "it's A'B'C'D'E'F",
                                            "back\\slash\\\\1234", "with blanks 1 2 ",
-                                           "Grüße aus Köln!!", "€uro€uro€uro€uro"));
+                                           "Grüße aus Köln!!", "€uro€uro€uro€uro"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return testsupport::CaseName(info.index, info.param);
+                         });
 
 }  // namespace
 }  // namespace firmware

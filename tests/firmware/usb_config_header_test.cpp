@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "firmware/usb_config_template.h"
@@ -21,6 +22,8 @@ struct ListCase {
   std::string list;
 };
 
+void PrintTo(const ListCase& c, std::ostream* out) { *out << "[" << c.serial << "]"; }
+
 class CharacterListTest : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(CharacterListTest, ListsEachCodeUnitAsACharacterConstant) {
@@ -36,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"AB CD", "'A','B',' ','C','D'"}, ListCase{"A'B", "'A','\\'','B'"},
                       ListCase{"A\\B", "'A','\\\\','B'"}, ListCase{"\"?", "'\"','?'"},
                       ListCase{"äÖ€", "0x00E4,0x00D6,0x20AC"}, ListCase{"\t\x7F", "0x0009,0x007F"},
-                      ListCase{"\xF0\x9F\x98\x80", "0xD83D,0xDE00"}, ListCase{"", ""}));
+                      ListCase{"\xF0\x9F\x98\x80", "0xD83D,0xDE00"}, ListCase{"", ""}),
+    [](const ::testing::TestParamInfo<ListCase>& info) {
+      return testsupport::CaseName(info.index, info.param.serial);
+    });
 
 TEST(CharacterList, SixteenPlainCharactersMakeSixtyThreeCharacters) {
   EXPECT_EQ(MakeSerialCharacterList("ABCDEFGHIJKLMNOP").size(), 63u);

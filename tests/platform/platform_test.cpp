@@ -81,7 +81,10 @@ TEST_P(PlatformFolderTest, ACreationFailureNamesTheFullPathAndTheCause) {
 
 INSTANTIATE_TEST_SUITE_P(Names, PlatformFolderTest,
                          ::testing::Values("plain", "Werkzeuge & Firmware",
-                                           "Fïrmwäre € Ωμέγα 日本"));
+                                           "Fïrmwäre € Ωμέγα 日本"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return testsupport::CaseName(info.index, info.param);
+                         });
 
 TEST(PlatformTexts, TrimsBlanksControlCharactersAndFullStopsAtTheEndOnly) {
   struct {

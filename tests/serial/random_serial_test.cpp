@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace serial {
 namespace {
 
@@ -106,8 +108,25 @@ INSTANTIATE_TEST_SUITE_P(
                       DrawCase{"IndexBeyondTheItemsDrawsNothing", 4, {}, 0, "", {}}),
     [](const ::testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
 
+std::uint64_t clockReading = 0;
+std::uint64_t FakeClock() { return clockReading; }
+std::uint64_t NoEntropy() { return 0; }
+
+TEST(ClockRandomSource, ItsSerialDependsOnTheReadingsAtTheReseedOnly) {
+  ClockRandomSource source(&FakeClock, &NoEntropy);
+  std::string serials[3];
+  for (std::uint64_t reading : {42u, 42u, 43u}) {
+    clockReading = reading;
+    source.Reseed();
+    static int n = 0;
+    serials[n++ % 3] = MakeRandomSerial(Hexadecimal, source);
+  }
+  EXPECT_EQ(serials[0], serials[1]) << "the same clock value gives the same serial";
+  EXPECT_NE(serials[1], serials[2]);
+}
+
 TEST(ClockRandomSource, DrawsStayWithinTheBoundAndCoverEveryValue) {
-  ClockRandomSource source;
+  ClockRandomSource source(&platform::HighResolutionClock, &platform::SystemRandom64);
   source.Reseed();
   for (std::uint32_t bound : {1u, 2u, 10u, 91u, 9999u}) {
     std::map<std::uint32_t, int> seen;
@@ -126,7 +145,7 @@ TEST(ClockRandomSource, IsUniformForABoundThatDoesNotDivideTheRange) {
   // 3 * 2^30 + 1 splits 2^32 unevenly: a plain modulo would make the values
   // below 2^30 - 3 twice as likely as the rest, and a multiply-and-shift
   // would favour some values too. Compare the lower and upper thirds.
-  ClockRandomSource source;
+  ClockRandomSource source(&platform::HighResolutionClock, &platform::SystemRandom64);
   source.Reseed();
   const std::uint32_t bound = 3u * (1u << 30) + 1u;
   int low = 0;
@@ -139,7 +158,7 @@ TEST(ClockRandomSource, IsUniformForABoundThatDoesNotDivideTheRange) {
 }
 
 TEST(ClockRandomSource, TwoGenerationsRightAfterEachOtherDiffer) {
-  ClockRandomSource source;
+  ClockRandomSource source(&platform::HighResolutionClock, &platform::SystemRandom64);
   source.Reseed();
   const std::string first = MakeRandomSerial(Hexadecimal, source);
   source.Reseed();
@@ -153,7 +172,7 @@ TEST(ClockRandomSource, EveryTypeGivesSixteenCharactersOfItsAlphabet) {
       {Hexadecimal, "0123456789ABCDEF"},
       {Letters, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
       {LettersAndDigits, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"}};
-  ClockRandomSource source;
+  ClockRandomSource source(&platform::HighResolutionClock, &platform::SystemRandom64);
   for (const auto& [type, alphabet] : alphabets) {
     for (int i = 0; i < 200; ++i) {
       source.Reseed();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+
+#include "tests/support/test_support.h"
 
 namespace serial {
 namespace {
@@ -14,6 +17,8 @@ struct LengthCase {
   std::string status;
   StatusColour colour;
 };
+
+void PrintTo(const LengthCase& c, std::ostream* out) { *out << "[" << c.text << "]"; }
 
 class SerialCheckTest : public ::testing::TestWithParam<LengthCase> {};
 
@@ -45,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{std::string(17, 'X'), SerialLengthState::TooLong, -1, "(max. 16 Zeichen!)",
                    StatusColour::Red},
         LengthCase{std::string(4000, 'X'), SerialLengthState::TooLong, -3984, "(max. 16 Zeichen!)",
-                   StatusColour::Red}));
+                   StatusColour::Red}),
+    [](const ::testing::TestParamInfo<LengthCase>& info) {
+      return testsupport::CaseName(info.index, info.param.text);
+    });
 
 TEST(SerialCheck, CountsUtf16UnitsSoACharacterBeyondTheBmpCountsTwice) {
   // U+1F600 is a surrogate pair in UTF-16, the unit a USB string descriptor uses.

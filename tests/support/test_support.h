@@ -39,6 +39,10 @@ void MakeFolder(const std::string& path);
 // args.txt beside itself.
 extern const char kRecordingScript[];
 
+// A stable, readable name for the index-th case of a parameterised test:
+// "<index>_" and the letters and digits of `text`, the rest as "_".
+std::string CaseName(std::size_t index, std::string_view text);
+
 // Waits up to ten seconds for a file that another process writes; true once it exists.
 bool WaitForFile(const std::string& path);
 

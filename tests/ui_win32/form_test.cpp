@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/display.h"
+#include "app/display/display.h"
 #include "app/mainform/mainform.h"
 #include "app/startup.h"
 #include "firmware/firmware_creation.h"
