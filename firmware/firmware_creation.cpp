@@ -30,26 +30,38 @@ constexpr LookAlike kLookAlikes[] = {
 constexpr std::string_view kRefusedList =
     "(nicht erlaubt: \" % & < > ^ | !, ähnlich aussehende Zeichen und Steuerzeichen).";
 
-// Decodes the UTF-8 character at `at` and advances past it; a byte that
-// begins no valid character is taken alone, as itself.
+// Decodes the UTF-8 character at `at` and advances past it. A byte that
+// begins no valid character (a stray continuation byte, an overlong or
+// out-of-range sequence) is taken alone, as U+FFFD: the toolkits hand the
+// same replacement to the system.
 char32_t NextCharacter(std::string_view text, std::size_t& at) {
   const auto lead = static_cast<unsigned char>(text[at]);
-  const std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-  if (extra == 0 || extra >= text.size() - at) {
+  if (lead < 0x80) {
     ++at;
     return lead;
   }
-  char32_t code = lead & (0x3F >> extra);
-  for (std::size_t i = 1; i <= extra; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) {
-      ++at;
-      return lead;
+  const std::size_t extra = lead >= 0xF8   ? 0
+                            : lead >= 0xF0 ? 3
+                            : lead >= 0xE0 ? 2
+                            : lead >= 0xC0 ? 1
+                                           : 0;
+  constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (extra > 0 && extra < text.size() - at) {
+    char32_t code = lead & (0x3F >> extra);
+    std::size_t i = 1;
+    for (; i <= extra; ++i) {
+      const auto next = static_cast<unsigned char>(text[at + i]);
+      if ((next & 0xC0) != 0x80) break;
+      code = (code << 6) | (next & 0x3F);
     }
-    code = (code << 6) | (next & 0x3F);
+    if (i > extra && code >= kLeast[extra] && code <= 0x10FFFF &&
+        (code < 0xD800 || code > 0xDFFF)) {
+      at += extra + 1;
+      return code;
+    }
   }
-  at += extra + 1;
-  return code;
+  ++at;
+  return 0xFFFD;
 }
 
 }  // namespace
@@ -74,7 +86,7 @@ std::optional<std::string> ForbiddenCharacterMessage(std::string_view serial) {
   while (at < serial.size()) {
     const std::size_t start = at;
     const char32_t code = NextCharacter(serial, at);
-    const std::string typed(serial.substr(start, at - start));
+    const std::string_view typed = serial.substr(start, at - start);
     if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
       char text[96];
       std::snprintf(text, sizeof text,
@@ -83,13 +95,13 @@ std::optional<std::string> ForbiddenCharacterMessage(std::string_view serial) {
       return std::string(text);
     }
     if (code < 0x80 && kShellCharacters.find(static_cast<char>(code)) != std::string_view::npos) {
-      return "Die Seriennummer darf das Zeichen '" + typed + "' nicht enthalten " +
+      return "Die Seriennummer darf das Zeichen '" + std::string(typed) + "' nicht enthalten " +
              std::string(kRefusedList);
     }
     const auto* alike = std::find_if(std::begin(kLookAlikes), std::end(kLookAlikes),
                                      [code](const LookAlike& l) { return l.code == code; });
     if (alike != std::end(kLookAlikes)) {
-      return "Die Seriennummer darf das Zeichen '" + typed +
+      return "Die Seriennummer darf das Zeichen '" + std::string(typed) +
              "' nicht enthalten, Windows kann es in '" + std::string(1, alike->becomes) +
              "' verwandeln " + std::string(kRefusedList);
     }

@@ -1,7 +1,7 @@
 // The platform layer on Windows: the wide-character API for every path, so
 // that a program folder of any name works.
 #include <windows.h>
-// These need windows.h before them.
+
 #include <bcrypt.h>
 #include <shellapi.h>
 

@@ -1,7 +1,8 @@
 // The Windows platform layer: a header held open by another process, the
 // shell start of the script, the system's texts.
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>

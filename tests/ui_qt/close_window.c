@@ -1,8 +1,9 @@
 /* close_window WINDOW-ID: asks an X11 window to close as its close box would,
  * with the WM_DELETE_WINDOW message; Xvfb has no window manager to do it. */
-#include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
+
+#include <X11/Xlib.h>
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -7,7 +7,11 @@ set -euo pipefail
 program=$1
 close_window=$2
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${work:-}" ] && [ -f "$work/program.log" ]; then cat "$work/program.log" >&2; fi
+  exit 1
+}
 
 # Polls a condition for up to ten seconds.
 wait_for() {

@@ -5,14 +5,14 @@
 // announce changes are not delivered here; the state they point to is.)
 #include "ui/qt/qt_accessibility.h"
 
-#include <gtest/gtest.h>
-
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 

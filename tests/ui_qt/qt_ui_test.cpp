@@ -3,8 +3,6 @@
 // road of the firmware creation with its boxes, and the end of the program.
 #include "ui/qt/qt_ui.h"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontDatabase>
@@ -18,6 +16,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>

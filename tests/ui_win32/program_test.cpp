@@ -1,7 +1,8 @@
 // One whole run of Firmwaretool.exe from a firmware package folder: started,
 // driven by posted messages as a user would, answered, closed.
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,8 @@
 // The resources compiled into Firmwaretool.exe, read back as Windows reads
 // them: the version information, the application manifest and the main icon.
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>

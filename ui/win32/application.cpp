@@ -1,7 +1,7 @@
 // The application object of the Win32 back end: the hidden window that holds
 // the taskbar button, the message loop, and the two modal boxes.
 #include <windows.h>
-// commctrl.h needs windows.h before it.
+
 #include <commctrl.h>
 
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // The main window and its native controls: labels, an edit field, push
 // buttons and a radio group, each a thin wrapper around its window handle.
 #include <windows.h>
-// commctrl.h needs windows.h before it.
+
 #include <commctrl.h>
 
 #include <algorithm>

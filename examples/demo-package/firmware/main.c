@@ -20,17 +20,15 @@
  * (3 = string) in its high byte and the descriptor's size in bytes in its
  * low byte, then one UTF-16 code unit per character follows.
  */
-__attribute__((used)) const int
-    serialNumberDescriptor[USB_CFG_SERIAL_NUMBER_LEN + 1] PROGMEM = {
-        (3 << 8) | (2 * USB_CFG_SERIAL_NUMBER_LEN + 2),
-        USB_CFG_SERIAL_NUMBER,
+__attribute__((used)) const int serialNumberDescriptor[USB_CFG_SERIAL_NUMBER_LEN + 1] PROGMEM = {
+    (3 << 8) | (2 * USB_CFG_SERIAL_NUMBER_LEN + 2),
+    USB_CFG_SERIAL_NUMBER,
 };
 
-int main(void)
-{
-    /* Put the descriptor's size byte on port B, then idle. */
-    DDRB = 0xff;
-    PORTB = pgm_read_byte((const uint8_t *)serialNumberDescriptor);
-    for (;;) {
-    }
+int main(void) {
+  /* Put the descriptor's size byte on port B, then idle. */
+  DDRB = 0xff;
+  PORTB = pgm_read_byte((const uint8_t*)serialNumberDescriptor);
+  for (;;) {
+  }
 }
