@@ -53,7 +53,7 @@ rows=()
 row() {
   local r
   r=$(ratio "$2" "$3")
-  rows+=("$(printf '| %-34s | %12s | %12s | %-3s | %5s | %5s | %-3s |' "$1" "$2" "$3" "$4" "$r" "≤ $5" "$(within "$r" "$5")")")
+  rows+=("$(printf '| %-35s | %12s | %12s | %-3s | %5s | %5s | %-3s |' "$1" "$2" "$3" "$4" "$r" "≤ $5" "$(within "$r" "$5")")")
 }
 
 # ---- The Qt program under a private Xvfb ----
@@ -111,14 +111,14 @@ row "Win32 exe, stripped" "$((size / 1024))" "$((floor_size / 1024))" KiB 1.5
 
 # ---- The firmware command ----
 "$linux/bench/bench_firmware_command" | tee "$work/command.txt" >&2
-read -r command_us floor_us < <(sed -n 's/^firmware command \([0-9.]*\) us, bare write \([0-9.]*\) us.*/\1 \2/p' "$work/command.txt")
-row "Firmware command (Linux)" "$command_us" "$floor_us" µs 1.5
+read -r command_us floor_us < <(sed -n 's/.*firmware command \([0-9.]*\) us, bare write \([0-9.]*\) us.*/\1 \2/p' "$work/command.txt")
+row "Firmware command (Linux)" "$command_us" "$floor_us" us 1.5
 
 echo
 echo "Medians of $runs alternating runs each; $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(nproc) CPUs, $(wine --version), Qt $(qtpaths6 --qt-version 2>/dev/null || echo 6)"
 echo
-echo "| What                               |      program |        floor |     | ratio |  goal | ok  |"
-echo "|------------------------------------|--------------|--------------|-----|-------|-------|-----|"
+echo "| What                                |      program |        floor |     | ratio |  goal | ok  |"
+echo "|-------------------------------------|--------------|--------------|-----|-------|-------|-----|"
 printf '%s\n' "${rows[@]}"
 echo
 echo "For reference: a window with nothing of the C++ runtime is $((bare_size / 1024)) KiB stripped."
