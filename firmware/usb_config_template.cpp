@@ -163,19 +163,29 @@ constexpr std::array<std::string_view, 150> kLines = {
 };
 // clang-format on
 
-std::string Join() {
-  std::string text;
+// The lines joined with CR LF at compile time: the text exists once, in the
+// program's read-only data, and the first call copies it in one piece.
+constexpr std::size_t JoinedSize() {
+  std::size_t size = 0;
+  for (std::string_view line : kLines) size += line.size() + 2;
+  return size;
+}
+
+constexpr auto kJoined = [] {
+  std::array<char, JoinedSize()> text{};
+  std::size_t at = 0;
   for (std::string_view line : kLines) {
-    text += line;
-    text += "\r\n";
+    for (char c : line) text[at++] = c;
+    text[at++] = '\r';
+    text[at++] = '\n';
   }
   return text;
-}
+}();
 
 }  // namespace
 
 const std::string& UsbConfigTemplate() {
-  static const std::string text = Join();
+  static const std::string text(kJoined.data(), kJoined.size());
   return text;
 }
 

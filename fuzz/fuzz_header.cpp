@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (made[117].rfind(prefix, 0) != 0) __builtin_trap();
   const long items = CountItems(std::string_view(made[117]).substr(prefix.size()));
   if (items != static_cast<long>(serial::ToUtf16(serial).size())) __builtin_trap();
-  if (firmware::MakeSerialCharacterList(serial) != made[117].substr(prefix.size())) __builtin_trap();
+  if (firmware::MakeSerialCharacterList(serial) != made[117].substr(prefix.size()))
+    __builtin_trap();
   return 0;
 }

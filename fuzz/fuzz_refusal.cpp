@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool plainlyBad = false;
   for (std::size_t i = 0; i < size; ++i) {
     const std::uint8_t b = data[i];
-    if (b < 0x20 || b == 0x7F || std::string_view("\"%&<>^|!").find(static_cast<char>(b)) !=
-                                     std::string_view::npos)
+    if (b < 0x20 || b == 0x7F ||
+        std::string_view("\"%&<>^|!").find(static_cast<char>(b)) != std::string_view::npos)
       plainlyBad = true;
     // U+0080 to U+009F, the C1 controls, in UTF-8.
     if (b == 0xC2 && i + 1 < size && data[i + 1] >= 0x80 && data[i + 1] <= 0x9F) plainlyBad = true;

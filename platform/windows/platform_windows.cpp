@@ -2,7 +2,7 @@
 // that a program folder of any name works.
 #include <windows.h>
 
-#include <bcrypt.h>
+#include <ntsecapi.h>
 #include <shellapi.h>
 
 #include <set>
@@ -253,12 +253,12 @@ std::uint64_t HighResolutionClock() {
   return ::GetTickCount64();
 }
 
+// RtlGenRandom rather than BCryptGenRandom: advapi32.dll is loaded in every
+// process anyway, while bcrypt.dll (under Wine with its TLS libraries) costs
+// the start-up about 2 MB.
 std::uint64_t SystemRandom64() {
   std::uint64_t value = 0;
-  if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&value), sizeof value,
-                                        BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
-    return 0;
-  }
+  if (!::RtlGenRandom(&value, sizeof value)) return 0;
   return value;
 }
 
