@@ -21,7 +21,7 @@
 #include "tests/support/test_support.h"
 #include "ui/qt/qt_ui.h"
 
-namespace qtui {
+namespace ui::qt {
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
@@ -81,7 +81,7 @@ class QtAccessibilityTest : public ::testing::Test {
 };
 
 TEST_F(QtAccessibilityTest, Edit1IsNamedByLabel1AndDescribedByTheCurrentStatus) {
-  QtApplication::ShowCentred(dynamic_cast<QtForm&>(form->Window()));
+  dynamic_cast<QtForm&>(form->Window()).ShowCentred();
   ASSERT_NE(Edit1(), nullptr);
   EXPECT_EQ(Text(Edit1(), QAccessible::Name), "Seriennummer:");
   EXPECT_EQ(Text(Edit1(), QAccessible::Description), "(OK)");
@@ -124,4 +124,4 @@ TEST_F(QtAccessibilityTest, TheErrorBoxIsAnAlertWithItsText) {
 }
 
 }  // namespace
-}  // namespace qtui
+}  // namespace ui::qt

@@ -31,7 +31,7 @@
 #include "firmware/usb_config_header.h"
 #include "tests/support/test_support.h"
 
-namespace qtui {
+namespace ui::qt {
 namespace {
 
 using testsupport::ReadFileBytes;
@@ -155,7 +155,7 @@ class QtForm1Test : public ::testing::Test {
 
   // Shows the window as Run does and waits until it is active.
   void Show() {
-    QtApplication::ShowCentred(Form());
+    Form().ShowCentred();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
   }
   void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -680,4 +680,4 @@ TEST_F(QtForm1Test, ClosingTheWindowDuringTheBuildEndsTheProgramWithoutABoxAndTh
 }
 
 }  // namespace
-}  // namespace qtui
+}  // namespace ui::qt

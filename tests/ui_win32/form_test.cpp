@@ -107,8 +107,8 @@ TEST_F(Win32FormTest, TheWindowHasAFixedFrameTheCaptionAndTheClientSizeOwnedByTh
   EXPECT_EQ(TextOf(Form()), L"Firmwaretool");
   RECT client{};
   ::GetClientRect(Form(), &client);
-  EXPECT_EQ(client.right, ui::win32::Scale(337));
-  EXPECT_EQ(client.bottom, ui::win32::Scale(121));
+  EXPECT_EQ(client.right, ui::win32::Scaled(337));
+  EXPECT_EQ(client.bottom, ui::win32::Scaled(121));
   EXPECT_EQ(::GetClassLongPtrW(Form(), GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1);
   EXPECT_NE(::SendMessageW(Form(), WM_GETICON, ICON_BIG, 0), 0) << "the form icon";
   EXPECT_NE(::SendMessageW(Form(), WM_GETICON, ICON_SMALL, 0), 0) << "the title bar icon";
@@ -204,8 +204,8 @@ TEST_F(Win32FormTest, OnAScreenOfAnotherResolutionLayoutAndFontAreScaledFrom96Dp
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dpi);
-    RECT frame{100, 100, 100 + ui::win32::ScaleTo(350, c.dpi),
-               100 + ui::win32::ScaleTo(150, c.dpi)};
+    RECT frame{100, 100, 100 + ui::win32::ScaledTo(350, c.dpi),
+               100 + ui::win32::ScaledTo(150, c.dpi)};
     ::SendMessageW(Form(), WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
                    reinterpret_cast<LPARAM>(&frame));
     RECT now{};
@@ -238,7 +238,7 @@ TEST_F(Win32FormTest, OnAScreenOfAnotherResolutionLayoutAndFontAreScaledFrom96Dp
     ::SelectObject(dc, old);
     ::ReleaseDC(Form(), dc);
     const RECT label1 = ClientRectOf(Control("Label1"));
-    EXPECT_EQ(label1.left, ui::win32::ScaleTo(8, c.dpi));
+    EXPECT_EQ(label1.left, ui::win32::ScaledTo(8, c.dpi));
     EXPECT_EQ(label1.right - label1.left, size.cx);
   }
 }

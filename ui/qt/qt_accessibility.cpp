@@ -9,7 +9,7 @@
 #include "ui/label_roles.h"
 #include "ui/qt/qt_ui.h"
 
-namespace qtui {
+namespace ui::qt {
 
 namespace {
 
@@ -46,4 +46,4 @@ void AnnounceBox(QDialog& box, const QString& text) {
   box.installEventFilter(new AlertOnShow(&box));
 }
 
-}  // namespace qtui
+}  // namespace ui::qt

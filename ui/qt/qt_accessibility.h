@@ -8,7 +8,7 @@
 
 class QDialog;
 
-namespace qtui {
+namespace ui::qt {
 
 class QtForm;
 
@@ -21,4 +21,4 @@ void LinkFieldLabels(const ui::FormProperties& properties, QtForm& form);
 // alert when it is shown.
 void AnnounceBox(QDialog& box, const QString& text);
 
-}  // namespace qtui
+}  // namespace ui::qt

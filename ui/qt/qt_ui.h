@@ -24,7 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace qtui {
+namespace ui::qt {
 
 // UTF-8 inside the program, QString at Qt's edge.
 QString ToQString(const std::string& text);
@@ -76,7 +76,7 @@ class QtEdit final : public ui::Edit {
  private:
   void TextChanged(const QString& text);
   std::string name_;
-  QString held_;  // the text OnChange last reported
+  QString reported_;  // the text OnChange last reported
   QLineEdit* edit_;
 };
 
@@ -107,7 +107,7 @@ class QtRadioGroup final : public ui::RadioGroup {
 
  private:
   void Picked(int index);
-  void FixTabStop();
+  void UpdateTabStop();
   std::string name_;
   int index_;
   QGroupBox* box_;
@@ -123,6 +123,10 @@ class QtForm final : public ui::Form {
   void* NativeHandle() const override { return nullptr; }
 
   QWidget* Window() const { return window_.get(); }
+  // Shows the window centred on the primary screen with the focus on its
+  // first tab stop, without running the event loop (Run does this, then
+  // exec()).
+  void ShowCentred();
   // The widgets that take the focus, in tab order (a radio group by its items).
   const std::vector<QWidget*>& TabChain() const { return tabChain_; }
 
@@ -145,10 +149,6 @@ class QtApplication final : public ui::Application {
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
   bool AwaitBackground(std::function<void()> work) override;
 
-  // Shows the form centred on the primary screen with the focus on its first
-  // tab stop, without running the event loop (Run does this, then exec()).
-  static void ShowCentred(QtForm& form);
-
  private:
   QWidget* BoxOwner() const;
   std::unique_ptr<QApplication> ownApplication_;  // only if none existed before
@@ -156,4 +156,4 @@ class QtApplication final : public ui::Application {
   std::string title_;
 };
 
-}  // namespace qtui
+}  // namespace ui::qt

@@ -21,38 +21,6 @@ constexpr wchar_t kApplicationClass[] = L"FirmwaretoolApplication";
 // activation and closing on to.
 HWND mainForm = nullptr;
 
-// While a box is shown, every other window of the program is disabled; when
-// it is gone they are enabled again and the window that was active before is
-// activated again.
-class OtherWindowsDisabled {
- public:
-  OtherWindowsDisabled() : active_(::GetActiveWindow()) {
-    ::EnumThreadWindows(::GetCurrentThreadId(), &Disable, reinterpret_cast<LPARAM>(&disabled_));
-  }
-  ~OtherWindowsDisabled() {
-    for (HWND hwnd : disabled_) {
-      if (::IsWindow(hwnd)) ::EnableWindow(hwnd, TRUE);
-    }
-    if (active_ != nullptr && ::IsWindow(active_)) {
-      ::SetActiveWindow(active_);
-    }
-  }
-  OtherWindowsDisabled(const OtherWindowsDisabled&) = delete;
-  OtherWindowsDisabled& operator=(const OtherWindowsDisabled&) = delete;
-
- private:
-  static BOOL CALLBACK Disable(HWND hwnd, LPARAM list) {
-    if (::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd)) {
-      ::EnableWindow(hwnd, FALSE);
-      reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
-    }
-    return TRUE;
-  }
-
-  HWND active_;
-  std::vector<HWND> disabled_;
-};
-
 void RegisterApplicationClass() {
   static const bool registered = RegisterProgramWindowClass(kApplicationClass, nullptr);
   (void)registered;
@@ -137,17 +105,6 @@ int Win32Application::Run(ui::Form& mainFormObject) {
   }
   ::ShowWindow(appWindow_, SW_HIDE);
   return result;
-}
-
-void Win32Application::ShowMessageBox(const std::string& caption, const std::string& text) {
-  OtherWindowsDisabled disabled;
-  ShowMessageDialog(appWindow_, platform::Widen(caption), platform::Widen(text));
-}
-
-void Win32Application::ShowErrorBox(const std::string& caption, const std::string& text) {
-  OtherWindowsDisabled disabled;
-  ::MessageBoxW(appWindow_, platform::Widen(text).c_str(), platform::Widen(caption).c_str(),
-                MB_OK | MB_ICONSTOP);
 }
 
 namespace {

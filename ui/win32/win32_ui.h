@@ -18,9 +18,9 @@
 namespace ui::win32 {
 
 // Pixels at the primary screen's resolution for a length given at 96 dpi.
-int Scale(int pixelsAt96);
+int Scaled(int pixelsAt96);
 // Pixels at `dpi` for a length given at 96 dpi.
-int ScaleTo(int pixelsAt96, int dpi);
+int ScaledTo(int pixelsAt96, int dpi);
 // The resolution of the primary screen in dots per inch.
 int ScreenDpi();
 // The program's main icon at that size, or nullptr when the program file has none.

@@ -1,10 +1,12 @@
-// The message display: a modal dialog built from a template in memory, with
-// the text shown as it is (no access keys) and one "OK" button that answers
-// Enter, Esc, the close box and Alt+F4 alike.
+// The two boxes of the Win32 back end: the message display, a modal dialog
+// built from a template in memory, with the text shown as it is (no access
+// keys) and one "OK" button that answers Enter, Esc, the close box and Alt+F4
+// alike; and the error box, the system's message box with the stop icon.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "platform/windows/wide_text.h"
 #include "ui/win32/win32_ui.h"
 
 namespace ui::win32 {
@@ -87,8 +89,8 @@ void Layout(HWND dialog, const std::wstring& text) {
   ::SelectObject(dc, old);
   ::ReleaseDC(dialog, dc);
 
-  const int margin = Scale(kMargin), gap = Scale(kGap);
-  const int buttonWidth = Scale(kButtonWidth), buttonHeight = Scale(kButtonHeight);
+  const int margin = Scaled(kMargin), gap = Scaled(kGap);
+  const int buttonWidth = Scaled(kButtonWidth), buttonHeight = Scaled(kButtonHeight);
   const int textWidth = static_cast<int>(textRect.right - textRect.left);
   const int textHeight = static_cast<int>(textRect.bottom - textRect.top);
   const int clientWidth = std::max(textWidth, buttonWidth) + 2 * margin;
@@ -135,6 +137,53 @@ void ShowMessageDialog(HWND owner, const std::wstring& caption, const std::wstri
   DialogContent content{&text};
   ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), dialog.Get(), owner, &DialogProc,
                             reinterpret_cast<LPARAM>(&content));
+}
+
+namespace {
+
+// While a box is shown, every other window of the program is disabled; when
+// it is gone they are enabled again and the window that was active before is
+// activated again.
+class OtherWindowsDisabled {
+ public:
+  OtherWindowsDisabled() : active_(::GetActiveWindow()) {
+    ::EnumThreadWindows(::GetCurrentThreadId(), &Disable, reinterpret_cast<LPARAM>(&disabled_));
+  }
+  ~OtherWindowsDisabled() {
+    for (HWND hwnd : disabled_) {
+      if (::IsWindow(hwnd)) ::EnableWindow(hwnd, TRUE);
+    }
+    if (active_ != nullptr && ::IsWindow(active_)) {
+      ::SetActiveWindow(active_);
+    }
+  }
+  OtherWindowsDisabled(const OtherWindowsDisabled&) = delete;
+  OtherWindowsDisabled& operator=(const OtherWindowsDisabled&) = delete;
+
+ private:
+  static BOOL CALLBACK Disable(HWND hwnd, LPARAM list) {
+    if (::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd)) {
+      ::EnableWindow(hwnd, FALSE);
+      reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    }
+    return TRUE;
+  }
+
+  HWND active_;
+  std::vector<HWND> disabled_;
+};
+
+}  // namespace
+
+void Win32Application::ShowMessageBox(const std::string& caption, const std::string& text) {
+  OtherWindowsDisabled disabled;
+  ShowMessageDialog(appWindow_, platform::Widen(caption), platform::Widen(text));
+}
+
+void Win32Application::ShowErrorBox(const std::string& caption, const std::string& text) {
+  OtherWindowsDisabled disabled;
+  ::MessageBoxW(appWindow_, platform::Widen(text).c_str(), platform::Widen(caption).c_str(),
+                MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace ui::win32

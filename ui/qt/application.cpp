@@ -1,0 +1,149 @@
+// The application object of the Qt back end: QApplication, the title, the
+// event loop and the wait for background work; the start-up failures.
+#include <QApplication>
+#include <QEventLoop>
+#include <QIcon>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include "ui/qt/qt_internal.h"
+#include "ui/qt/qt_ui.h"
+
+// A compiled-in resource of a static library needs its initialiser called once.
+static void InitialiseIconResource() { Q_INIT_RESOURCE(firmwaretool_icon); }
+
+namespace ui::qt {
+
+namespace {
+
+// The program's name in what it writes to standard error.
+const char kProgramName[] = "firmwaretool";
+
+const char kNoDisplay[] =
+    "Keine grafische Anzeige gefunden (DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt).";
+// "Die grafische Anzeige "<name>" kann nicht geöffnet werden."
+const char kDisplayFailed[] = "Die grafische Anzeige \"%s\" kann nicht geöffnet werden.";
+
+// Qt ends the process with abort() when it cannot open the display. While
+// the application is being made, such a fatal message ends the program
+// instead with our own message and exit code 1.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    return;
+  }
+  const QByteArray display = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                                 ? qgetenv("DISPLAY")
+                                 : qgetenv("WAYLAND_DISPLAY");
+  std::fprintf(stderr, "%s: ", kProgramName);
+  std::fprintf(stderr, kDisplayFailed, display.constData());
+  std::fprintf(stderr, "\n");
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// QApplication keeps references to these for its whole life.
+int argumentCount = 1;
+char programName[] = "firmwaretool";
+char* arguments[] = {programName, nullptr};
+
+}  // namespace
+
+QtApplication::QtApplication() {
+  if (QCoreApplication::instance() == nullptr) {
+    // Without a platform named and without a display there is nothing Qt
+    // could open; say so plainly.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+      throw std::runtime_error(kNoDisplay);
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(&StartupMessageHandler);
+    ownApplication_ = std::make_unique<QApplication>(argumentCount, arguments);
+    qInstallMessageHandler(previous);
+  }
+  InitialiseIconResource();
+  QGuiApplication::setDesktopFileName(QStringLiteral("firmwaretool"));
+  QGuiApplication::setWindowIcon(QIcon(QString::fromLatin1(kIconPath)));
+}
+
+QtApplication::~QtApplication() = default;
+
+void QtApplication::SetTitle(const std::string& title) {
+  title_ = title;
+  // The application name is what a desktop may show for the program. The
+  // display name stays unset: Qt would append it to every window caption.
+  QCoreApplication::setApplicationName(ToQString(title));
+}
+
+std::unique_ptr<ui::Form> QtApplication::CreateForm(const ui::FormProperties& properties) {
+  auto form = std::make_unique<QtForm>(properties);
+  mainWindow_ = form->Window();
+  return form;
+}
+
+int QtApplication::Run(ui::Form& mainForm) {
+  auto& form = dynamic_cast<QtForm&>(mainForm);
+  static_cast<FormWindow*>(form.Window())->endsLoop = true;
+  mainWindow_ = form.Window();
+  form.ShowCentred();
+  const int code = QApplication::exec();
+  static_cast<FormWindow*>(form.Window())->endsLoop = false;
+  return code;
+}
+
+QWidget* QtApplication::BoxOwner() const {
+  QWidget* owner = mainWindow_.data();
+  return owner != nullptr && owner->isVisible() ? owner : nullptr;
+}
+
+bool QtApplication::AwaitBackground(std::function<void()> work) {
+  // The thread tells the event loop through an event posted to the
+  // application object, which lives as long as the program; the loop itself
+  // is reached only on this thread, and only while it exists.
+  struct Shared {
+    std::atomic<bool> done{false};
+    QEventLoop* loop = nullptr;
+  };
+  auto shared = std::make_shared<Shared>();
+  QEventLoop loop;
+  shared->loop = &loop;
+  std::thread([shared, work = std::move(work)] {
+    work();
+    shared->done = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [shared] {
+          if (shared->loop != nullptr) shared->loop->quit();
+        },
+        Qt::QueuedConnection);
+  }).detach();
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  // Ends when the work is done, and when closing the main window ends every
+  // event loop of the program.
+  if (!shared->done) loop.exec();
+  shared->loop = nullptr;
+  QApplication::restoreOverrideCursor();
+  // Whatever reports the end comes after the build's own windows: the main
+  // window is brought back to the front for it.
+  if (shared->done && mainWindow_ && mainWindow_->isVisible()) {
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+  }
+  return shared->done;
+}
+
+}  // namespace ui::qt
+
+namespace ui {
+
+std::unique_ptr<Application> CreateApplication() { return std::make_unique<qt::QtApplication>(); }
+
+void ReportStartFailure(const std::string& /*caption*/, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", qt::kProgramName, text.c_str());
+}
+
+}  // namespace ui

@@ -1,0 +1,207 @@
+// The controls of the Qt back end: label, edit field, push button and radio
+// group, each wrapping one Qt widget named after the control.
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "ui/command_guard.h"
+#include "ui/qt/qt_internal.h"
+#include "ui/qt/qt_ui.h"
+
+namespace ui::qt {
+
+namespace {
+
+// A push button that answers Enter as a Windows button does while it has the
+// focus; Space is handled by Qt already. It is never a default button.
+class PushButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      event->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
+// A radio item that, like a Windows one, takes a click anywhere on its area,
+// not only on its circle and text.
+class RadioItem final : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+}  // namespace
+
+QtLabel::QtLabel(const ui::ControlProperties& p, QWidget* parent)
+    : name_(p.name),
+      autoSize_(p.autoSize),
+      height_(Scaled(p.bounds.height)),
+      label_(new QLabel(parent)) {
+  label_->setObjectName(ToQString(p.name));
+  label_->setTextFormat(Qt::PlainText);
+  label_->setFocusPolicy(Qt::NoFocus);
+  label_->setText(ToQString(p.text));
+  label_->setGeometry(ScaledRect(p.bounds));
+  FitToText();
+}
+
+bool QtLabel::Enabled() const { return label_->isEnabled(); }
+void QtLabel::SetEnabled(bool enabled) { label_->setEnabled(enabled); }
+
+std::string QtLabel::Caption() const { return FromQString(label_->text()); }
+
+void QtLabel::SetCaption(const std::string& caption) {
+  label_->setText(ToQString(caption));
+  FitToText();
+  if (described_) described_->setAccessibleDescription(label_->text());
+}
+
+void QtLabel::Describe(QWidget* field) {
+  described_ = field;
+  field->setAccessibleDescription(label_->text());
+}
+
+void QtLabel::SetFontColor(ui::Color color) {
+  color_ = color;
+  QPalette palette = label_->palette();
+  palette.setColor(QPalette::WindowText, ToQColor(color));
+  label_->setPalette(palette);
+}
+
+void QtLabel::FitToText() {
+  if (!autoSize_) return;
+  const QSize hint = label_->sizeHint();
+  label_->resize(hint.width(), std::max(height_, hint.height()));
+}
+
+QtEdit::QtEdit(const ui::ControlProperties& p, QWidget* parent)
+    : name_(p.name), reported_(ToQString(p.text)), edit_(new QLineEdit(parent)) {
+  edit_->setObjectName(ToQString(p.name));
+  edit_->setGeometry(ScaledRect(p.bounds));
+  edit_->setFocusPolicy(Qt::StrongFocus);
+  // The stored text arrives before anything listens: building raises nothing.
+  edit_->setText(reported_);
+  // Qt selects the whole text when the field is entered with Tab or
+  // Shift+Tab, and places the caret where a mouse click falls.
+  QObject::connect(edit_, &QLineEdit::textChanged, edit_,
+                   [this](const QString& text) { TextChanged(text); });
+}
+
+bool QtEdit::Enabled() const { return edit_->isEnabled(); }
+void QtEdit::SetEnabled(bool enabled) { edit_->setEnabled(enabled); }
+
+std::string QtEdit::Text() const { return FromQString(edit_->text()); }
+
+void QtEdit::SetText(const std::string& text) {
+  const QString q = ToQString(text);
+  if (q == edit_->text()) return;
+  edit_->setText(q);
+}
+
+void QtEdit::TextChanged(const QString& text) {
+  if (text == reported_) return;
+  reported_ = text;
+  ui::RunGuarded(OnChange);
+}
+
+QtButton::QtButton(const ui::ControlProperties& p, QWidget* parent)
+    : name_(p.name), button_(new PushButton(ToQString(p.text), parent)) {
+  button_->setObjectName(ToQString(p.name));
+  button_->setGeometry(ScaledRect(p.bounds));
+  button_->setFocusPolicy(Qt::StrongFocus);
+  button_->setAutoDefault(false);
+  button_->setDefault(false);
+  QObject::connect(button_, &QPushButton::clicked, button_, [this] { ui::RunGuarded(OnClick); });
+}
+
+// Qt moves the focus on to the next widget when the focused one is disabled.
+bool QtButton::Enabled() const { return button_->isEnabled(); }
+void QtButton::SetEnabled(bool enabled) { button_->setEnabled(enabled); }
+
+QtRadioGroup::QtRadioGroup(const ui::ControlProperties& p, QWidget* parent)
+    : name_(p.name),
+      index_(-1),
+      box_(new QGroupBox(ToQString(p.text), parent)),
+      group_(new QButtonGroup(box_)) {
+  box_->setObjectName(ToQString(p.name));
+  box_->setGeometry(ScaledRect(p.bounds));
+  box_->setFocusPolicy(Qt::NoFocus);
+  group_->setExclusive(true);
+  auto* column = new QVBoxLayout(box_);
+  column->setContentsMargins(Scaled(8), Scaled(2), Scaled(4), Scaled(2));
+  column->setSpacing(0);
+  for (std::size_t i = 0; i < p.items.size(); ++i) {
+    auto* item = new RadioItem(ToQString(p.items[i]), box_);
+    item->setObjectName(ToQString(p.name + "_" + std::to_string(i)));
+    item->setFocusPolicy(Qt::StrongFocus);
+    group_->addButton(item, static_cast<int>(i));
+    column->addWidget(item, 1);
+  }
+  SetItemIndex(p.itemIndex);
+  // idClicked comes from the mouse and from the arrow keys, never from
+  // setChecked, so the stored selection raises nothing.
+  QObject::connect(group_, &QButtonGroup::idClicked, box_, [this](int index) { Picked(index); });
+}
+
+bool QtRadioGroup::Enabled() const { return box_->isEnabled(); }
+void QtRadioGroup::SetEnabled(bool enabled) { box_->setEnabled(enabled); }
+
+void QtRadioGroup::SetItemIndex(int index) {
+  QAbstractButton* item = group_->button(index);
+  if (item == nullptr) {
+    // An exclusive group keeps one button checked; lift that for a moment.
+    group_->setExclusive(false);
+    for (QAbstractButton* button : group_->buttons()) button->setChecked(false);
+    group_->setExclusive(true);
+    index_ = -1;
+    UpdateTabStop();
+    return;
+  }
+  item->setChecked(true);
+  index_ = index;
+  UpdateTabStop();
+}
+
+void QtRadioGroup::UpdateTabStop() {
+  // As in a Windows dialog, Tab reaches the group at its selected item only
+  // (at the first one while none is selected); the arrow keys move inside.
+  QAbstractButton* stop = group_->checkedButton();
+  if (stop == nullptr) stop = group_->button(0);
+  for (QAbstractButton* button : group_->buttons()) {
+    button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+}
+
+std::vector<QWidget*> QtRadioGroup::Items() const {
+  std::vector<QWidget*> items;
+  for (int i = 0; QAbstractButton* button = group_->button(i); ++i) items.push_back(button);
+  return items;
+}
+
+void QtRadioGroup::Picked(int index) {
+  if (index == index_) return;
+  UpdateTabStop();
+  index_ = index;
+  ui::RunGuarded(OnClick);
+}
+
+}  // namespace ui::qt

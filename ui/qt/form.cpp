@@ -1,0 +1,94 @@
+// The main window of the Qt back end, built from its stored declaration.
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "ui/qt/qt_accessibility.h"
+#include "ui/qt/qt_internal.h"
+#include "ui/qt/qt_ui.h"
+
+namespace ui::qt {
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted() && endsLoop) QCoreApplication::exit(0);
+}
+
+QtForm::QtForm(const ui::FormProperties& p) : window_(std::make_unique<FormWindow>()) {
+  QWidget& window = *window_;
+  window.setObjectName(ToQString(p.name));
+  window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  window.setWindowTitle(ToQString(p.caption));
+  window.setFont(FormFont(p.font));
+  window.setFixedSize(Scaled(p.clientWidth), Scaled(p.clientHeight));
+
+  std::vector<std::pair<int, std::vector<QWidget*>>> stops;
+  for (const auto& control : p.controls) {
+    std::unique_ptr<ui::Control> made;
+    std::vector<QWidget*> focusable;
+    switch (control.kind) {
+      case ui::ControlKind::Label:
+        made = std::make_unique<QtLabel>(control, &window);
+        break;
+      case ui::ControlKind::Edit: {
+        auto edit = std::make_unique<QtEdit>(control, &window);
+        focusable.push_back(edit->Widget());
+        made = std::move(edit);
+        break;
+      }
+      case ui::ControlKind::Button: {
+        auto button = std::make_unique<QtButton>(control, &window);
+        focusable.push_back(button->Widget());
+        made = std::move(button);
+        break;
+      }
+      case ui::ControlKind::RadioGroup: {
+        auto group = std::make_unique<QtRadioGroup>(control, &window);
+        focusable = group->Items();
+        made = std::move(group);
+        break;
+      }
+    }
+    if (control.tabOrder >= 0) {
+      stops.emplace_back(control.tabOrder, std::move(focusable));
+    } else {
+      for (QWidget* widget : focusable) widget->setFocusPolicy(Qt::NoFocus);
+    }
+    controls_.emplace(control.name, std::move(made));
+  }
+
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& stop : stops)
+    tabChain_.insert(tabChain_.end(), stop.second.begin(), stop.second.end());
+  for (std::size_t i = 1; i < tabChain_.size(); ++i)
+    QWidget::setTabOrder(tabChain_[i - 1], tabChain_[i]);
+  LinkFieldLabels(p, *this);
+}
+
+QtForm::~QtForm() = default;
+
+ui::Control& QtForm::Find(std::string_view name) {
+  const auto found = controls_.find(name);
+  if (found == controls_.end()) throw std::logic_error("no control " + std::string(name));
+  return *found->second;
+}
+
+void QtForm::Close() { window_->close(); }
+
+void QtForm::ShowCentred() {
+  QWidget* window = window_.get();
+  CentreOnPrimaryScreen(*window);
+  // Given before the window is shown, the focus arrives when it is activated.
+  if (!tabChain_.empty()) tabChain_.front()->setFocus(Qt::OtherFocusReason);
+  window->show();
+  CentreOnPrimaryScreen(*window);  // again, now with the frame that showing gave it
+  window->activateWindow();
+}
+
+}  // namespace ui::qt

@@ -1,0 +1,107 @@
+// The two boxes of the Qt back end: the message display, a dialog of our
+// own, and the error box, Qt's message box with the critical icon.
+#include <QApplication>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+#include "ui/qt/qt_accessibility.h"
+#include "ui/qt/qt_internal.h"
+#include "ui/qt/qt_ui.h"
+
+namespace ui::qt {
+
+namespace {
+
+// Text as the boxes show it: line breaks of either kind start a new line.
+QString BoxText(const std::string& text) {
+  QString q = ToQString(text);
+  q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  q.replace(QChar('\r'), QChar('\n'));
+  return q;
+}
+
+// Runs a modal box centred on the screen. Shown first, the box has its final
+// size (and frame) when it is centred; exec() then only runs its loop. How
+// the box was closed does not matter to the caller.
+void ShowModalCentred(QDialog& box) {
+  box.adjustSize();
+  CentreOnPrimaryScreen(box);
+  box.show();
+  CentreOnPrimaryScreen(box);
+  box.exec();
+}
+
+}  // namespace
+
+void QtApplication::ShowMessageBox(const std::string& caption, const std::string& text) {
+  QDialog box(BoxOwner(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  box.setObjectName(QStringLiteral("MessageBox"));
+  box.setWindowTitle(ToQString(caption));
+  box.setWindowModality(Qt::ApplicationModal);
+  if (mainWindow_) box.setFont(mainWindow_->font());
+
+  const QString shown = BoxText(text);
+  auto* label = new QLabel(&box);
+  label->setObjectName(QStringLiteral("MessageText"));
+  label->setTextFormat(Qt::PlainText);
+  label->setTextInteractionFlags(Qt::NoTextInteraction);
+  label->setWordWrap(true);
+  label->setText(shown);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+  // Lines wider than half the screen wrap at word boundaries; the box grows
+  // to the text.
+  const QFontMetrics metrics(label->font());
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int limit = screen != nullptr ? screen->availableGeometry().width() / 2 : Scaled(640);
+  int widest = 0;
+  for (const QString& line : shown.split(QChar('\n')))
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  // Wide enough, too, for the caption to be read in a title bar.
+  const QFontMetrics captionMetrics(QApplication::font());
+  const int forCaption = captionMetrics.horizontalAdvance(ToQString(caption)) + Scaled(64);
+  const int width = std::min(std::max(widest + 1, forCaption), limit);
+  const QRect needed = metrics.boundingRect(QRect(0, 0, width, INT_MAX / 2),
+                                            Qt::TextWordWrap | Qt::AlignLeft, shown);
+  label->setFixedSize(std::max(width, needed.width()), std::max(needed.height(), metrics.height()));
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+  ok->setObjectName(QStringLiteral("OK"));
+  ok->setDefault(true);
+  ok->setAutoDefault(true);
+  ok->setMinimumWidth(Scaled(75));
+  QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+
+  auto* column = new QVBoxLayout(&box);
+  column->setSizeConstraint(QLayout::SetFixedSize);
+  column->setContentsMargins(Scaled(16), Scaled(16), Scaled(16), Scaled(12));
+  column->setSpacing(Scaled(16));
+  column->addWidget(label);
+  column->addWidget(ok, 0, Qt::AlignHCenter);
+  ok->setFocus(Qt::OtherFocusReason);
+  AnnounceBox(box, shown);
+
+  ShowModalCentred(box);
+}
+
+void QtApplication::ShowErrorBox(const std::string& caption, const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, ToQString(caption), BoxText(text), QMessageBox::Ok,
+                  BoxOwner());
+  box.setObjectName(QStringLiteral("ErrorBox"));
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  ShowModalCentred(box);
+}
+
+}  // namespace ui::qt
