@@ -27,9 +27,6 @@ constexpr LookAlike kLookAlikes[] = {
     {0x01C0, '|'}, {0x2223, '|'}, {0x2758, '|'},
 };
 
-constexpr std::string_view kRefusedList =
-    "(nicht erlaubt: \" % & < > ^ | !, ähnlich aussehende Zeichen und Steuerzeichen).";
-
 // Decodes the UTF-8 character at `at` and advances past it. A byte that
 // begins no valid character (a stray continuation byte, an overlong or
 // out-of-range sequence) is taken alone, as U+FFFD: the toolkits hand the
@@ -71,14 +68,14 @@ std::string ScriptPath(const std::string& programFolder) {
 }
 
 std::string SuccessMessage(const std::string& programFolder) {
-  return "Ihre Firmware wurde erstellt und ist nun im Ordner \"" + programFolder +
-         std::string(kOutputFolderName) + "\" verfügbar.";
+  return std::string(kSuccessBefore) + programFolder + std::string(kOutputFolderName) +
+         std::string(kSuccessAfter);
 }
 
 std::string MissingScriptMessage() {
-  return "Die Datei \"" + std::string(kScriptName) +
-         "\" konnte nicht gefunden werden. Bitte laden Sie die Firmware neu von " +
-         std::string(kDownloadAddress) + " herunter.";
+  return std::string(kMissingScriptBefore) + std::string(kScriptName) +
+         std::string(kMissingScriptMiddle) + std::string(kDownloadAddress) +
+         std::string(kMissingScriptAfter);
 }
 
 std::optional<std::string> ForbiddenCharacterMessage(std::string_view serial) {
@@ -89,21 +86,19 @@ std::optional<std::string> ForbiddenCharacterMessage(std::string_view serial) {
     const std::string_view typed = serial.substr(start, at - start);
     if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
       char text[96];
-      std::snprintf(text, sizeof text,
-                    "Die Seriennummer darf kein Steuerzeichen enthalten (Zeichencode 0x%02X).",
-                    static_cast<unsigned>(code));
+      std::snprintf(text, sizeof text, kControlCharacterRefusal, static_cast<unsigned>(code));
       return std::string(text);
     }
     if (code < 0x80 && kShellCharacters.find(static_cast<char>(code)) != std::string_view::npos) {
-      return "Die Seriennummer darf das Zeichen '" + std::string(typed) + "' nicht enthalten " +
-             std::string(kRefusedList);
+      return std::string(kCharacterRefusalBefore) + std::string(typed) +
+             std::string(kCharacterRefusalAfter) + std::string(kRefusedList);
     }
     const auto* alike = std::find_if(std::begin(kLookAlikes), std::end(kLookAlikes),
                                      [code](const LookAlike& l) { return l.code == code; });
     if (alike != std::end(kLookAlikes)) {
-      return "Die Seriennummer darf das Zeichen '" + std::string(typed) +
-             "' nicht enthalten, Windows kann es in '" + std::string(1, alike->becomes) +
-             "' verwandeln " + std::string(kRefusedList);
+      return std::string(kCharacterRefusalBefore) + std::string(typed) +
+             std::string(kLookAlikeRefusalMiddle) + std::string(1, alike->becomes) +
+             std::string(kLookAlikeRefusalAfter) + std::string(kRefusedList);
     }
   }
   return std::nullopt;
@@ -112,10 +107,8 @@ std::optional<std::string> ForbiddenCharacterMessage(std::string_view serial) {
 std::optional<std::string> ProgramFolderMessage(const std::string& programFolder) {
   const auto changed = platform::CharacterTheShellWouldChange(programFolder);
   if (!changed) return std::nullopt;
-  return "Der Ordner \"" + programFolder + "\" enthält das Zeichen '" + std::string(1, *changed) +
-         "', das die Eingabeaufforderung beim Start von \"" + std::string(kScriptName) +
-         "\" verändern würde. Bitte legen Sie das Firmwarepaket in einen Ordner ohne dieses "
-         "Zeichen.";
+  return std::string(kFolderRefusalBefore) + programFolder + std::string(kFolderRefusalMiddle) +
+         std::string(1, *changed) + std::string(kFolderRefusalAfter);
 }
 
 std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& outcome) {
@@ -123,12 +116,12 @@ std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& ou
   if (outcome.end == End::Exited && outcome.status == 0) return std::nullopt;
   char how[64];
   if (outcome.end == End::Killed) {
-    std::snprintf(how, sizeof how, "wurde abgebrochen (Signal %lu).", outcome.status);
+    std::snprintf(how, sizeof how, kEndedBySignal, outcome.status);
   } else if (outcome.status > 0xFFFF) {
     // Windows' own status codes read best in hexadecimal (0xC000013A).
-    std::snprintf(how, sizeof how, "endete mit dem Status 0x%08lX.", outcome.status);
+    std::snprintf(how, sizeof how, kEndedWithStatusHex, outcome.status);
   } else {
-    std::snprintf(how, sizeof how, "endete mit dem Status %lu.", outcome.status);
+    std::snprintf(how, sizeof how, kEndedWithStatus, outcome.status);
   }
   std::string text =
       "Die Firmware konnte nicht erstellt werden: \"" + std::string(kScriptName) + "\" " + how;
@@ -148,7 +141,7 @@ std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& ou
   while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos)
     lines.pop_back();
   if (!lines.empty()) {
-    text += "\r\n\r\nDie letzten Zeilen seiner Ausgabe:";
+    text += "\r\n\r\n" + std::string(kOutputHeading);
     const std::size_t first =
         lines.size() > kShownOutputLines ? lines.size() - kShownOutputLines : 0;
     for (std::size_t i = first; i < lines.size(); ++i) text += "\r\n" + lines[i];

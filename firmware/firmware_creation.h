@@ -8,18 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "firmware/firmware_texts.h"
 #include "platform/platform.h"
 
 namespace firmware {
-
-inline constexpr std::string_view kScriptName = "CompileAs.bat";
-inline constexpr std::string_view kOutputFolderName = "output";
-inline constexpr std::string_view kDownloadAddress = "https://www.varelumendmx.de/firmware";
-
-inline constexpr std::string_view kTooManyCharacters = "Sie haben zu viele Zeichen eingegeben!";
-inline constexpr std::string_view kTooFewCharacters = "Sie haben zu wenig Zeichen eingegeben!";
-inline constexpr std::string_view kBuildRunningHere =
-    "Es wird gerade eine Firmware in diesem Ordner erstellt. Bitte warten Sie, bis sie fertig ist.";
 
 // The most lines of a failed build's output that its message shows.
 inline constexpr std::size_t kShownOutputLines = 15;

@@ -13,6 +13,11 @@
 
 namespace platform {
 
+// The window that owns what the system shows while it starts a file: on
+// Windows a HWND, elsewhere nothing. An opaque number to the rest of the
+// program.
+enum class OwnerWindow : std::uintptr_t { None = 0 };
+
 class Error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -76,13 +81,13 @@ class StartedScript {
 };
 
 // Starts the build script with `argument` as its single parameter. On
-// Windows through the shell's "open" verb with `ownerWindow` (a HWND) as
+// Windows through the shell's "open" verb with `owner` as
 // owner, shown; on POSIX as /bin/sh <script> <argument> in a new session,
 // standard input from /dev/null, its output captured for ScriptOutcome.
 // Throws Error(CannotStartFileText(script, cause)) when the script cannot be
 // read or started.
 StartedScript StartScript(const std::string& script, const std::string& argument,
-                          void* ownerWindow);
+                          OwnerWindow owner);
 
 // Holds the firmware package in `folder` for one build, across every
 // instance of the program: while it is held, no other instance may write the

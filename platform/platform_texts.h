@@ -8,13 +8,17 @@
 namespace platform {
 
 inline constexpr std::string_view kStreamWriteError = "Stream-Schreibfehler";
+// Followed by the number, where the system has no description for a code.
+inline constexpr std::string_view kErrorCode = "Fehlercode ";
 inline constexpr std::string_view kProgramFolderUnknown =
     "Der Ordner des Programms kann nicht ermittelt werden.";
 
-// "Datei "<path>" kann nicht erstellt werden. <cause>"
+// The error for a file that cannot be created: names the path, then the
+// system's cause.
 std::string CannotCreateFileText(const std::string& path, const std::string& cause);
 
-// "Datei "<path>" kann nicht gestartet werden. <cause>"
+// The error for a file that cannot be started: names the path, then the
+// system's cause.
 std::string CannotStartFileText(const std::string& path, const std::string& cause);
 
 // Removes blanks, control characters and full stops from the end of a text.

@@ -1,34 +1,34 @@
 #include "ui/label_roles.h"
 
-#include <algorithm>
-
 namespace ui {
 
-const ControlProperties* FieldNamedBy(const FormProperties& form, const ControlProperties& label) {
-  const ControlProperties* nearest = nullptr;
-  for (const auto& stop : form.controls) {
-    if (stop.tabOrder < 0 || stop.bounds.left != label.bounds.left ||
-        stop.bounds.top <= label.bounds.top)
-      continue;
-    if (nearest == nullptr || stop.bounds.top < nearest->bounds.top) nearest = &stop;
+namespace {
+
+const ControlProperties* Named(const FormProperties& form, const std::string& name) {
+  if (name.empty()) return nullptr;
+  for (const auto& control : form.controls) {
+    if (control.name == name) return &control;
   }
-  return nearest;
+  return nullptr;
+}
+
+}  // namespace
+
+const ControlProperties* FieldNamedBy(const FormProperties& form, const ControlProperties& label) {
+  return label.kind == ControlKind::Label ? Named(form, label.labelFor) : nullptr;
 }
 
 std::vector<FieldLabels> LabelledFields(const FormProperties& form) {
   std::vector<FieldLabels> result;
   for (const auto& label : form.controls) {
-    if (label.kind != ControlKind::Label) continue;
     const ControlProperties* field = FieldNamedBy(form, label);
     if (field == nullptr) continue;
     FieldLabels entry{field, &label, {}};
+    // Descriptions in the form's order.
     for (const auto& other : form.controls) {
-      if (other.kind == ControlKind::Label && other.bounds.top == label.bounds.top &&
-          other.bounds.left > label.bounds.left && FieldNamedBy(form, other) == nullptr)
+      if (other.kind == ControlKind::Label && other.describes == field->name)
         entry.descriptions.push_back(&other);
     }
-    std::sort(entry.descriptions.begin(), entry.descriptions.end(),
-              [](auto* a, auto* b) { return a->bounds.left < b->bounds.left; });
     result.push_back(std::move(entry));
   }
   return result;

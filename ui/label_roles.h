@@ -1,7 +1,5 @@
 // Which label of a stored form names which field, and which labels describe
-// it, read from the layout as a person reads the form: a label names the
-// nearest tab stop below it at its left edge; another label on the naming
-// label's line, right of it and naming nothing itself, describes that field.
+// it, as the form declares them (ControlProperties::labelFor and describes).
 // Back ends give this to screen readers.
 #pragma once
 

@@ -9,6 +9,9 @@ namespace ui {
 
 namespace {
 
+// What the user reads for an error that carries no text of its own.
+constexpr std::string_view kUnknownError = "Unbekannter Fehler";
+
 Application* current = nullptr;
 
 }  // namespace
@@ -41,7 +44,7 @@ void RunGuarded(const std::function<void()>& handler) noexcept {
   } catch (const std::exception& error) {
     text = error.what();
   } catch (...) {
-    text = "Unbekannter Fehler";
+    text = std::string(kUnknownError);
   }
   try {
     TheApplication().DisplayErrorText(text);

@@ -16,6 +16,7 @@
 //   windows repaint, move and can be closed.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,10 @@ struct ControlProperties {
   std::vector<std::string> items;  // radio group only
   int itemIndex = -1;              // radio group only
   bool autoSize = false;           // labels: the width follows the caption
+  // Labels: the control this label names for a screen reader ("Edit1"), or
+  // the control whose state it tells (its description); empty for neither.
+  std::string labelFor = {};
+  std::string describes = {};
 };
 
 struct FontProperties {
@@ -102,6 +107,9 @@ class RadioGroup : public Control {
   std::function<void()> OnClick;
 };
 
+// The toolkit's own handle of a window, as an opaque number.
+enum class NativeWindow : std::uintptr_t { None = 0 };
+
 // A main window built from FormProperties. It owns its controls.
 class Form {
  public:
@@ -110,8 +118,8 @@ class Form {
   virtual Control& Find(std::string_view name) = 0;
   // Closes the window; the application's message loop then ends.
   virtual void Close() = 0;
-  // The native window (a HWND on Windows), or nullptr.
-  virtual void* NativeHandle() const = 0;
+  // The native window (a HWND on Windows), or NativeWindow::None.
+  virtual NativeWindow NativeHandle() const = 0;
 
   template <typename T>
   T& Get(std::string_view name);

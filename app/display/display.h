@@ -5,9 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "version.h"
+
 namespace app {
 
-inline constexpr std::string_view kApplicationTitle = "VARELUMEN DMX512 Interface Compiler";
+// From the build, which holds the title once for the code and the resources.
+inline constexpr std::string_view kApplicationTitle = FT_TITLE_TEXT;
 
 // Shows the text in the modal message box captioned with the application
 // title; returns when the user has closed it.

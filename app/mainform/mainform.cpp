@@ -1,5 +1,6 @@
 #include "app/mainform/mainform.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -30,6 +31,11 @@ class DisabledControls {
  private:
   std::vector<ui::Control*> controls_;
 };
+
+// The form's window as the owner of what the system shows for the script.
+platform::OwnerWindow OwnerOf(const ui::Form& form) {
+  return static_cast<platform::OwnerWindow>(static_cast<std::uintptr_t>(form.NativeHandle()));
+}
 
 }  // namespace
 
@@ -90,7 +96,7 @@ std::optional<platform::ScriptOutcome> TForm1::AwaitBuild(const std::string& scr
   // Shared with the waiting thread, which outlives this call when the
   // window is closed first.
   auto started = std::make_shared<platform::StartedScript>(
-      platform::StartScript(script, Edit1->Text(), window_->NativeHandle()));
+      platform::StartScript(script, Edit1->Text(), OwnerOf(*window_)));
   auto outcome = std::make_shared<platform::ScriptOutcome>();
   if (!application_.AwaitBackground([started, outcome] { *outcome = started->Wait(); })) {
     return std::nullopt;

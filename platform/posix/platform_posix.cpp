@@ -171,7 +171,7 @@ ScriptOutcome StartedScript::Wait() {
 }
 
 StartedScript StartScript(const std::string& script, const std::string& argument,
-                          void* /*ownerWindow*/) {
+                          OwnerWindow /*owner*/) {
   // A script the shell could not read would only fail inside the shell; the
   // user learns the cause from the system instead.
   const int readable = ::open(script.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

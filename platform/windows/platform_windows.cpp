@@ -125,7 +125,7 @@ ScriptOutcome StartedScript::Wait() {
 }
 
 StartedScript StartScript(const std::string& script, const std::string& argument,
-                          void* ownerWindow) {
+                          OwnerWindow owner) {
   const std::wstring file = Widen(script);
   // A script that cmd.exe could not read would only fail inside its console;
   // the user learns the cause from the system instead.
@@ -141,7 +141,7 @@ StartedScript StartScript(const std::string& script, const std::string& argument
   SHELLEXECUTEINFOW start{};
   start.cbSize = sizeof start;
   start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-  start.hwnd = static_cast<HWND>(ownerWindow);
+  start.hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(owner));
   start.lpVerb = L"open";
   start.lpFile = file.c_str();
   start.lpParameters = parameters.c_str();
@@ -243,7 +243,7 @@ std::string SystemErrorText(unsigned long code) {
   if (length != 0 && buffer != nullptr) text = Narrow(std::wstring_view(buffer, length));
   if (buffer != nullptr) ::LocalFree(buffer);
   text = TrimSystemText(text);
-  if (text.empty()) text = "Fehlercode " + std::to_string(code);
+  if (text.empty()) text = std::string(kErrorCode) + std::to_string(code);
   return text;
 }
 

@@ -129,7 +129,7 @@ TEST(PlatformPosix, StartsTheScriptInASessionOfItsOwnWithTheSerialAsItsOneArgume
                  "  read -r stat < /proc/$$/stat; echo \"$stat\"; readlink /proc/$$/fd/0; pwd;\n"
                  "} > \"$dir/args.txt\"\n");
   const std::string serial = "AB 'C' $HOME;*?x";
-  StartedScript started = StartScript(script, serial, nullptr);
+  StartedScript started = StartScript(script, serial, OwnerWindow::None);
   const ScriptOutcome outcome = started.Wait();
   EXPECT_EQ(outcome.end, ScriptOutcome::End::Exited);
   EXPECT_EQ(outcome.status, 0u);
@@ -176,7 +176,8 @@ TEST(PlatformPosix, TheOutcomeTellsTheStatusOrTheSignalAndKeepsTheOutputsEnd) {
     SCOPED_TRACE(c.body);
     TempFolder folder;
     WriteFileBytes(folder / "CompileAs.bat", c.body);
-    const ScriptOutcome outcome = StartScript(folder / "CompileAs.bat", "X", nullptr).Wait();
+    const ScriptOutcome outcome =
+        StartScript(folder / "CompileAs.bat", "X", OwnerWindow::None).Wait();
     EXPECT_EQ(outcome.end, c.end);
     EXPECT_EQ(outcome.status, c.status);
     const std::string end = c.outputEnd;
@@ -191,7 +192,8 @@ TEST(PlatformPosix, AProgramTheScriptLeavesRunningDoesNotHoldUpItsEnd) {
   // The background sleep keeps the output pipe open long after the script.
   WriteFileBytes(folder / "CompileAs.bat",
                  "sleep 100 & echo $! > \"$(dirname \"$0\")/pid\"; echo started; exit 0\n");
-  const ScriptOutcome outcome = StartScript(folder / "CompileAs.bat", "X", nullptr).Wait();
+  const ScriptOutcome outcome =
+      StartScript(folder / "CompileAs.bat", "X", OwnerWindow::None).Wait();
   EXPECT_EQ(outcome.status, 0u);
   EXPECT_EQ(outcome.outputTail, "started\n");
   ::kill(std::stoi(ReadFileBytes(folder / "pid")), SIGKILL);
@@ -209,7 +211,7 @@ TEST(PlatformPosix, AScriptThatCannotBeReadIsNotStartedAndTheCauseIsNamed) {
   ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_TRUE(FileExists(script));
   try {
-    StartScript(script, "X", nullptr);
+    StartScript(script, "X", OwnerWindow::None);
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
     EXPECT_EQ(std::string(error.what()),
@@ -241,7 +243,7 @@ TEST(PlatformPosix, APackageIsHeldByOneLockAtATimeUntilItsScriptHasEnded) {
   {
     auto lock = PackageLock::TryAcquire(folder.Path());
     ASSERT_TRUE(lock.has_value());
-    started.emplace(StartScript(folder / "CompileAs.bat", "X", nullptr));
+    started.emplace(StartScript(folder / "CompileAs.bat", "X", OwnerWindow::None));
   }
   EXPECT_FALSE(PackageLock::TryAcquire(folder.Path()).has_value());
   WriteFileBytes(folder / "go", "go\n");

@@ -81,7 +81,7 @@ TEST(PlatformWindows, StartsTheBatchFileThroughTheShellWithTheSerialAndAwaitsIts
     WriteFileBytes(script, std::string("@echo off\r\n"
                                        "echo [%*]> \"%~dp0args.txt\"\r\n") +
                                c.end);
-    const ScriptOutcome outcome = StartScript(script, "ABCD1234EFGH5678", nullptr).Wait();
+    const ScriptOutcome outcome = StartScript(script, "ABCD1234EFGH5678", OwnerWindow::None).Wait();
     EXPECT_EQ(outcome.end, ScriptOutcome::End::Exited);
     EXPECT_EQ(outcome.status, c.status);
     // Awaited: what it wrote is there at once.
@@ -97,7 +97,7 @@ TEST(PlatformWindows, AScriptHeldOpenWithoutSharingIsNotStartedAndTheCauseIsName
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   try {
-    StartScript(script, "ABCD1234EFGH5678", nullptr);
+    StartScript(script, "ABCD1234EFGH5678", OwnerWindow::None);
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
     EXPECT_EQ(std::string(error.what()), "Datei \"" + script + "\" kann nicht gestartet werden. " +
@@ -111,7 +111,7 @@ TEST(PlatformWindows, AFailedStartIsAnErrorNamingTheScript) {
   TempFolder folder;
   const std::string script = folder / "CompileAs.bat";
   try {
-    StartScript(script, "ABCD1234EFGH5678", nullptr);
+    StartScript(script, "ABCD1234EFGH5678", OwnerWindow::None);
     FAIL() << "no error";
   } catch (const Error& error) {
     const std::string start = "Datei \"" + script + "\" kann nicht gestartet werden. ";

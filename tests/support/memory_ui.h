@@ -96,7 +96,7 @@ class MemoryForm final : public ui::Form {
   explicit MemoryForm(const ui::FormProperties& properties);
   ui::Control& Find(std::string_view name) override;
   void Close() override { closed = true; }
-  void* NativeHandle() const override { return nullptr; }
+  ui::NativeWindow NativeHandle() const override { return ui::NativeWindow::None; }
 
   bool closed = false;
   ui::FormProperties properties;

@@ -120,7 +120,7 @@ class QtForm final : public ui::Form {
   ~QtForm() override;
   ui::Control& Find(std::string_view name) override;
   void Close() override;
-  void* NativeHandle() const override { return nullptr; }
+  ui::NativeWindow NativeHandle() const override { return ui::NativeWindow::None; }
 
   QWidget* Window() const { return window_.get(); }
   // Shows the window centred on the primary screen with the focus on its

@@ -18,9 +18,10 @@ namespace {
 constexpr wchar_t kFormClass[] = L"FirmwaretoolForm";
 constexpr int kFirstControlId = 100;
 
-// The order in which the controls are created: the tab order, with each
-// label right before the tab stop that lies below it at the same left edge
-// (the field it names), other labels at the end.
+// The order in which the controls are created, which is their z-order and so
+// the order of dialog navigation: the tab order, with each label right
+// before the field it is declared to name (a screen reader names a field
+// after the static text just before it), other labels at the end.
 std::vector<const ui::ControlProperties*> CreationOrder(const ui::FormProperties& properties) {
   std::vector<const ui::ControlProperties*> stops, labels, order;
   for (const auto& control : properties.controls) {
@@ -31,6 +32,7 @@ std::vector<const ui::ControlProperties*> CreationOrder(const ui::FormProperties
   auto namedBy = [&](const ui::ControlProperties* label) {
     return ui::FieldNamedBy(properties, *label);
   };
+
   for (const auto* stop : stops) {
     for (const auto* label : labels) {
       if (namedBy(label) == stop) order.push_back(label);

@@ -44,7 +44,9 @@ class Win32Form final : public ui::Form {
 
   ui::Control& Find(std::string_view name) override;
   void Close() override;
-  void* NativeHandle() const override { return hwnd_; }
+  ui::NativeWindow NativeHandle() const override {
+    return static_cast<ui::NativeWindow>(reinterpret_cast<std::uintptr_t>(hwnd_));
+  }
 
   HWND Handle() const { return hwnd_; }
   // The window handle of a control (the group box for a radio group).
