@@ -1,6 +1,8 @@
 #include "tests/support/memory_ui.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 #include "ui/command_guard.h"
 
@@ -41,6 +43,23 @@ void MemoryEdit::Backspace() {
 
 void MemoryEdit::ReplaceAll(const std::string& text) { UserChange(text); }
 
+void MemoryLabel::SetEnabled(bool enabled) {
+  if (!enabled && form != nullptr) form->Disabling(*this);
+  enabled_ = enabled;
+}
+void MemoryEdit::SetEnabled(bool enabled) {
+  if (!enabled && form != nullptr) form->Disabling(*this);
+  enabled_ = enabled;
+}
+void MemoryButton::SetEnabled(bool enabled) {
+  if (!enabled && form != nullptr) form->Disabling(*this);
+  enabled_ = enabled;
+}
+void MemoryRadioGroup::SetEnabled(bool enabled) {
+  if (!enabled && form != nullptr) form->Disabling(*this);
+  enabled_ = enabled;
+}
+
 void MemoryButton::Click() {
   if (enabled_) ui::RunGuarded(OnClick);
 }
@@ -55,18 +74,30 @@ MemoryForm::MemoryForm(const ui::FormProperties& p) : properties(p) {
   for (const auto& control : p.controls) {
     std::unique_ptr<ui::Control> made;
     switch (control.kind) {
-      case ui::ControlKind::Label:
-        made = std::make_unique<MemoryLabel>(control);
+      case ui::ControlKind::Label: {
+        auto label = std::make_unique<MemoryLabel>(control);
+        label->form = this;
+        made = std::move(label);
         break;
-      case ui::ControlKind::Edit:
-        made = std::make_unique<MemoryEdit>(control);
+      }
+      case ui::ControlKind::Edit: {
+        auto edit = std::make_unique<MemoryEdit>(control);
+        edit->form = this;
+        made = std::move(edit);
         break;
-      case ui::ControlKind::Button:
-        made = std::make_unique<MemoryButton>(control);
+      }
+      case ui::ControlKind::Button: {
+        auto button = std::make_unique<MemoryButton>(control);
+        button->form = this;
+        made = std::move(button);
         break;
-      case ui::ControlKind::RadioGroup:
-        made = std::make_unique<MemoryRadioGroup>(control);
+      }
+      case ui::ControlKind::RadioGroup: {
+        auto group = std::make_unique<MemoryRadioGroup>(control);
+        group->form = this;
+        made = std::move(group);
         break;
+      }
     }
     controls_.emplace(control.name, std::move(made));
   }
@@ -78,6 +109,67 @@ ui::Control& MemoryForm::Find(std::string_view name) {
   return *found->second;
 }
 
+std::vector<std::string> MemoryForm::Stops() const {
+  std::vector<const ui::ControlProperties*> stops;
+  for (const auto& control : properties.controls) {
+    if (control.tabOrder >= 0) stops.push_back(&control);
+  }
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
+  std::vector<std::string> names;
+  for (const auto* stop : stops) {
+    const auto found = controls_.find(stop->name);
+    if (!found->second->Enabled()) continue;
+    if (auto* group = dynamic_cast<MemoryRadioGroup*>(found->second.get())) {
+      names.push_back(stop->name + "_" + std::to_string(std::max(group->ItemIndex(), 0)));
+    } else {
+      names.push_back(stop->name);
+    }
+  }
+  return names;
+}
+
+void MemoryForm::Show() {
+  const auto stops = Stops();
+  focus = stops.empty() ? "" : stops.front();
+}
+
+void MemoryForm::MoveFocus(int step) {
+  const auto stops = Stops();
+  if (stops.empty()) return;
+  // An item that is no longer the group's stop still stands at the group's place.
+  const std::string group = focus.substr(0, focus.rfind('_'));
+  auto at = std::find_if(stops.begin(), stops.end(), [&](const std::string& stop) {
+    return stop == focus ||
+           (focus.find('_') != std::string::npos && stop.substr(0, stop.rfind('_')) == group);
+  });
+  const int count = static_cast<int>(stops.size());
+  int index = at == stops.end() ? (step > 0 ? -1 : 0) : static_cast<int>(at - stops.begin());
+  focus = stops[static_cast<std::size_t>(((index + step) % count + count) % count)];
+}
+
+void MemoryForm::Press(Key key) {
+  switch (key) {
+    case Key::Tab:
+      MoveFocus(1);
+      break;
+    case Key::ShiftTab:
+      MoveFocus(-1);
+      break;
+    case Key::Enter:
+    case Key::Space: {
+      const auto found = controls_.find(focus);
+      if (found == controls_.end()) return;
+      if (auto* button = dynamic_cast<MemoryButton*>(found->second.get())) button->Click();
+      break;
+    }
+  }
+}
+
+void MemoryForm::Disabling(const ui::Control& control) {
+  if (focus == control.Name() || focus.rfind(control.Name() + "_", 0) == 0) MoveFocus(1);
+}
+
 std::unique_ptr<ui::Form> MemoryApplication::CreateForm(const ui::FormProperties& properties) {
   auto form = std::make_unique<MemoryForm>(properties);
   mainForm_ = form.get();
@@ -87,9 +179,15 @@ std::unique_ptr<ui::Form> MemoryApplication::CreateForm(const ui::FormProperties
 bool MemoryApplication::AwaitBackground(std::function<void()> work) {
   awaiting = true;
   if (whileAwaiting) whileAwaiting();
-  work();
+  whileAwaiting = nullptr;
   awaiting = false;
-  return !(mainForm_ != nullptr && mainForm_->closed);
+  if (mainForm_ != nullptr && mainForm_->closed) {
+    // Closed meanwhile: the work goes on by itself.
+    std::thread(std::move(work)).detach();
+    return false;
+  }
+  work();
+  return true;
 }
 
 int MemoryApplication::Run(ui::Form& /*mainForm*/) { return 0; }

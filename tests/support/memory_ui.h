@@ -14,12 +14,18 @@
 
 namespace memoryui {
 
+class MemoryForm;
+
+// The keys a test presses on the control with the focus.
+enum class Key { Enter, Space, Tab, ShiftTab };
+
 class MemoryLabel final : public ui::Label {
  public:
   explicit MemoryLabel(const ui::ControlProperties& p) : name_(p.name), caption_(p.text) {}
   const std::string& Name() const override { return name_; }
   bool Enabled() const override { return enabled_; }
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
+  void SetEnabled(bool enabled) override;
+  MemoryForm* form = nullptr;
   std::string Caption() const override { return caption_; }
   void SetCaption(const std::string& caption) override { caption_ = caption; }
   ui::Color FontColor() const override { return color_; }
@@ -36,7 +42,8 @@ class MemoryEdit final : public ui::Edit {
   explicit MemoryEdit(const ui::ControlProperties& p) : name_(p.name), text_(p.text) {}
   const std::string& Name() const override { return name_; }
   bool Enabled() const override { return enabled_; }
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
+  void SetEnabled(bool enabled) override;
+  MemoryForm* form = nullptr;
   std::string Text() const override { return text_; }
   void SetText(const std::string& text) override;
 
@@ -60,7 +67,8 @@ class MemoryButton final : public ui::Button {
   explicit MemoryButton(const ui::ControlProperties& p) : name_(p.name), caption_(p.text) {}
   const std::string& Name() const override { return name_; }
   bool Enabled() const override { return enabled_; }
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
+  void SetEnabled(bool enabled) override;
+  MemoryForm* form = nullptr;
   const std::string& Caption() const { return caption_; }
   // The user clicks the button; a disabled one raises nothing.
   void Click();
@@ -76,7 +84,8 @@ class MemoryRadioGroup final : public ui::RadioGroup {
       : name_(p.name), items_(p.items), index_(p.itemIndex) {}
   const std::string& Name() const override { return name_; }
   bool Enabled() const override { return enabled_; }
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
+  void SetEnabled(bool enabled) override;
+  MemoryForm* form = nullptr;
   int ItemIndex() const override { return index_; }
   void SetItemIndex(int index) override { index_ = index; }
   const std::vector<std::string>& Items() const { return items_; }
@@ -98,10 +107,24 @@ class MemoryForm final : public ui::Form {
   void Close() override { closed = true; }
   ui::NativeWindow NativeHandle() const override { return ui::NativeWindow::None; }
 
+  // As Run shows it: the focus on the first tab stop.
+  void Show();
+  // A key on the control with the focus: Tab and Shift+Tab move along the
+  // tab stops (a radio group at its selected item), Enter and Space click
+  // a focused button.
+  void Press(Key key);
+  // The control with the focus, "<group>_<index>" for a radio item.
+  std::string focus;
+  // Called by a control that is being disabled.
+  void Disabling(const ui::Control& control);
+
   bool closed = false;
   ui::FormProperties properties;
 
  private:
+  // The tab stops in order, as focus names, skipping disabled controls.
+  std::vector<std::string> Stops() const;
+  void MoveFocus(int step);
   std::map<std::string, std::unique_ptr<ui::Control>, std::less<>> controls_;
 };
 
@@ -118,8 +141,10 @@ class MemoryApplication final : public ui::Application {
   int Run(ui::Form& mainForm) override;
   void ShowMessageBox(const std::string& caption, const std::string& text) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
-  // Calls whileAwaiting (the user acting during the wait), then runs the
-  // work to its end here; false when the main form was closed meanwhile.
+  // Calls whileAwaiting once (the user acting during the wait), then runs
+  // the work to its end here and returns true; when that closed the main
+  // form, the work runs on by itself on a thread of its own and it returns
+  // false.
   bool AwaitBackground(std::function<void()> work) override;
 
   std::vector<ShownBox> boxes;

@@ -121,11 +121,15 @@ bool QtApplication::AwaitBackground(std::function<void()> work) {
         },
         Qt::QueuedConnection);
   }).detach();
+  // Closing the main window ends the wait, whether Run runs it or not.
+  auto* closing = dynamic_cast<FormWindow*>(mainWindow_.data());
+  if (closing != nullptr) closing->onClosed = [&loop] { loop.quit(); };
   QApplication::setOverrideCursor(Qt::BusyCursor);
   // Ends when the work is done, and when closing the main window ends every
   // event loop of the program.
   if (!shared->done) loop.exec();
   shared->loop = nullptr;
+  if (closing != nullptr && mainWindow_) closing->onClosed = nullptr;
   QApplication::restoreOverrideCursor();
   // Whatever reports the end comes after the build's own windows: the main
   // window is brought back to the front for it.

@@ -15,7 +15,9 @@ namespace ui::qt {
 
 void FormWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
-  if (event->isAccepted() && endsLoop) QCoreApplication::exit(0);
+  if (!event->isAccepted()) return;
+  if (onClosed) onClosed();
+  if (endsLoop) QCoreApplication::exit(0);
 }
 
 QtForm::QtForm(const ui::FormProperties& p) : window_(std::make_unique<FormWindow>()) {

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
+
 #include "ui/ui.h"
 
 class QCloseEvent;
@@ -24,6 +26,8 @@ class FormWindow final : public QWidget {
  public:
   FormWindow() : QWidget(nullptr, Qt::Window) {}
   bool endsLoop = false;
+  // Called once the window has been closed, by any means.
+  std::function<void()> onClosed;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -172,7 +172,8 @@ bool Win32Application::AwaitBackground(std::function<void()> work) {
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);
     }
-    if (quit) break;
+    // The main window closed outside Run's loop ends the wait as well.
+    if (quit || !::IsWindow(mainForm)) break;
   }
   if (finished && form != nullptr) {
     form->SetBusy(false);

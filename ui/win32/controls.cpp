@@ -213,6 +213,11 @@ class Win32RadioGroup final : public ui::RadioGroup, public Win32Control {
   bool Owns(HWND hwnd) const override {
     return hwnd == box_ || std::find(items_.begin(), items_.end(), hwnd) != items_.end();
   }
+  std::string WindowName(HWND hwnd) override {
+    const auto found = std::find(items_.begin(), items_.end(), hwnd);
+    if (found == items_.end()) return name_;
+    return name_ + "_" + std::to_string(found - items_.begin());
+  }
 
   int ItemIndex() const override { return index_; }
   void SetItemIndex(int index) override {

@@ -145,6 +145,13 @@ HWND Win32Form::ControlHandle(std::string_view name) const {
   return nullptr;
 }
 
+std::string Win32Form::WindowName(HWND hwnd) const {
+  for (const auto& control : controls_) {
+    if (control->Owns(hwnd)) return control->WindowName(hwnd);
+  }
+  return "";
+}
+
 void Win32Form::Close() {
   if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
 }

@@ -51,6 +51,9 @@ class Win32Form final : public ui::Form {
   HWND Handle() const { return hwnd_; }
   // The window handle of a control (the group box for a radio group).
   HWND ControlHandle(std::string_view name) const;
+  // The name of a control's window: the control's, "<group>_<index>" for
+  // an item of a radio group; "" for a window of no control.
+  std::string WindowName(HWND hwnd) const;
   // Shows the window centred on the primary screen's work area, activates it
   // and puts the focus on its first tab stop.
   void ShowCentred();

@@ -1,0 +1,240 @@
+// The widget layer's contract, run against the back end whose driver the
+// test program links (memory, Qt or Win32).
+#include "tests/ui/conformance.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "ui/ui.h"
+
+namespace uiconformance {
+namespace {
+
+// A small form with one control of each kind; its tab order differs from
+// the order of declaration.
+ui::FormProperties ContractForm() {
+  using ui::ControlKind;
+  ui::FormProperties form{.name = "Contract",
+                          .caption = "Vertrag",
+                          .clientWidth = 240,
+                          .clientHeight = 120,
+                          .font = {.name = "MS Sans Serif", .pointSize = 8, .heightPixels = 11},
+                          .controls = {}};
+  form.controls = {
+      {.name = "Name",
+       .kind = ControlKind::Label,
+       .bounds = {8, 8, 40, 13},
+       .text = "Name:",
+       .tabOrder = -1,
+       .items = {},
+       .itemIndex = -1,
+       .autoSize = true,
+       .labelFor = "Field"},
+      {.name = "Field",
+       .kind = ControlKind::Edit,
+       .bounds = {8, 24, 100, 21},
+       .text = "abc",
+       .tabOrder = 2,
+       .items = {},
+       .itemIndex = -1,
+       .autoSize = false},
+      {.name = "Group",
+       .kind = ControlKind::RadioGroup,
+       .bounds = {120, 8, 110, 80},
+       .text = " Gruppe ",
+       .tabOrder = 4,
+       .items = {"Eins", "Zwei", "Drei"},
+       .itemIndex = 1,
+       .autoSize = false},
+      {.name = "Second",
+       .kind = ControlKind::Button,
+       .bounds = {8, 56, 100, 25},
+       .text = "Zweiter",
+       .tabOrder = 3,
+       .items = {},
+       .itemIndex = -1,
+       .autoSize = false},
+      {.name = "First",
+       .kind = ControlKind::Button,
+       .bounds = {8, 88, 100, 25},
+       .text = "Erster",
+       .tabOrder = 1,
+       .items = {},
+       .itemIndex = -1,
+       .autoSize = false},
+  };
+  return form;
+}
+
+class ContractTest : public ::testing::Test {
+ protected:
+  ContractTest() : driver(MakeDriver()), app(driver->Application()) {
+    app.SetTitle("Vertragstest");
+    form = app.CreateForm(ContractForm());
+    field = &form->Get<ui::Edit>("Field");
+    first = &form->Get<ui::Button>("First");
+    second = &form->Get<ui::Button>("Second");
+    group = &form->Get<ui::RadioGroup>("Group");
+    field->OnChange = [this] { ++changes; };
+    first->OnClick = [this] { ++firstClicks; };
+    second->OnClick = [this] { ++secondClicks; };
+    group->OnClick = [this] {
+      ++groupClicks;
+      pickedWhenRaised = group->ItemIndex();
+    };
+  }
+
+  std::unique_ptr<Driver> driver;
+  ui::Application& app;
+  std::unique_ptr<ui::Form> form;
+  ui::Edit* field;
+  ui::Button* first;
+  ui::Button* second;
+  ui::RadioGroup* group;
+  int changes = 0, firstClicks = 0, secondClicks = 0, groupClicks = 0, pickedWhenRaised = -2;
+};
+
+TEST_F(ContractTest, TheFormIsBuiltFromItsDeclarationRaisingNothing) {
+  EXPECT_EQ(field->Text(), "abc");
+  EXPECT_EQ(group->ItemIndex(), 1);
+  EXPECT_EQ(form->Get<ui::Label>("Name").Caption(), "Name:");
+  EXPECT_EQ(changes + firstClicks + secondClicks + groupClicks, 0);
+  EXPECT_THROW(form->Find("Nothing"), std::logic_error);
+  EXPECT_THROW(form->Get<ui::Button>("Field"), std::logic_error);
+}
+
+TEST_F(ContractTest, SetTextRaisesOnChangeOnlyForARealChangeAndTypingForEveryCharacter) {
+  driver->Show(*form);
+  field->SetText("abc");
+  EXPECT_EQ(changes, 0);
+  field->SetText("xyz");
+  EXPECT_EQ(changes, 1);
+  field->SetText("xyz");
+  EXPECT_EQ(changes, 1);
+  driver->Type(*form, "Field", "1ä3");
+  EXPECT_EQ(field->Text(), "xyz1ä3");
+  EXPECT_EQ(changes, 4);
+}
+
+TEST_F(ContractTest, OnlyPickingAnotherItemRaisesTheGroupsClickWithTheNewSelection) {
+  driver->Show(*form);
+  group->SetItemIndex(2);
+  EXPECT_EQ(groupClicks, 0) << "set by the program: nothing";
+  driver->Pick(*form, "Group", 2);
+  EXPECT_EQ(groupClicks, 0) << "the selected item again: nothing";
+  driver->Pick(*form, "Group", 0);
+  EXPECT_EQ(groupClicks, 1);
+  EXPECT_EQ(pickedWhenRaised, 0);
+  EXPECT_EQ(group->ItemIndex(), 0);
+}
+
+TEST_F(ContractTest, TheFocusStartsOnTheFirstTabStopAndTabFollowsTheTabOrder) {
+  driver->Show(*form);
+  EXPECT_EQ(driver->Focus(*form), "First");
+  const char* forward[] = {"Field", "Second", "Group_1", "First"};
+  for (const char* next : forward) {
+    driver->Press(*form, Key::Tab);
+    EXPECT_EQ(driver->Focus(*form), next);
+  }
+  driver->Press(*form, Key::ShiftTab);
+  EXPECT_EQ(driver->Focus(*form), "Group_1") << "the group at its selected item only";
+  group->SetItemIndex(2);
+  driver->Press(*form, Key::ShiftTab);
+  driver->Press(*form, Key::Tab);
+  EXPECT_EQ(driver->Focus(*form), "Group_2");
+}
+
+TEST_F(ContractTest, EnterAndSpaceClickTheFocusedButtonAndThereIsNoDefaultButton) {
+  driver->Show(*form);
+  driver->Press(*form, Key::Enter);
+  driver->Press(*form, Key::Space);
+  EXPECT_EQ(firstClicks, 2);
+  driver->Press(*form, Key::Tab);  // the field
+  driver->Press(*form, Key::Enter);
+  EXPECT_EQ(firstClicks + secondClicks, 2) << "Enter in the field clicks no button";
+  driver->Press(*form, Key::Tab);  // Second
+  driver->Press(*form, Key::Enter);
+  EXPECT_EQ(secondClicks, 1);
+  driver->Click(*form, "First");
+  EXPECT_EQ(firstClicks, 3);
+}
+
+TEST_F(ContractTest, ADisabledControlRaisesNothingAndHandsOnTheFocus) {
+  driver->Show(*form);
+  ASSERT_EQ(driver->Focus(*form), "First");
+  first->SetEnabled(false);
+  group->SetEnabled(false);
+  EXPECT_FALSE(first->Enabled());
+  EXPECT_EQ(driver->Focus(*form), "Field") << "the next tab stop";
+  driver->Click(*form, "First");
+  driver->Pick(*form, "Group", 0);
+  EXPECT_EQ(firstClicks + groupClicks, 0);
+  EXPECT_EQ(group->ItemIndex(), 1);
+  first->SetEnabled(true);
+  group->SetEnabled(true);
+  driver->Click(*form, "First");
+  driver->Pick(*form, "Group", 0);
+  EXPECT_EQ(firstClicks, 1);
+  EXPECT_EQ(groupClicks, 1);
+}
+
+TEST_F(ContractTest, TheBoxesShowCaptionAndTextUnchangedWithOneOkButton) {
+  driver->Show(*form);
+  const std::string text = "Firma & Co\r\nzweite Zeile";
+  const auto boxes = driver->Answering([&] {
+    app.ShowMessageBox("Titel", text);
+    app.ShowErrorBox("Titel", "Fehler");
+  });
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].kind, Box::Message);
+  EXPECT_EQ(boxes[0].caption, "Titel");
+  EXPECT_EQ(boxes[0].text, "Firma & Co\nzweite Zeile") << "every character, the line broken";
+  EXPECT_EQ(boxes[0].buttons, std::vector<std::string>{"OK"});
+  EXPECT_EQ(boxes[1].kind, Box::Error);
+  EXPECT_EQ(boxes[1].text, "Fehler");
+  EXPECT_EQ(boxes[1].buttons.size(), 1u);
+}
+
+TEST_F(ContractTest, AnErrorInAHandlerIsShownAndTheNextEventStillArrives) {
+  driver->Show(*form);
+  std::string shown;
+  app.SetErrorDisplay([&](const std::string& text) { shown = text; });
+  first->OnClick = [] { throw std::runtime_error("kaputt"); };
+  driver->Click(*form, "First");
+  EXPECT_EQ(shown, "kaputt");
+  driver->Click(*form, "Second");
+  EXPECT_EQ(secondClicks, 1);
+}
+
+TEST_F(ContractTest, WhileBackgroundWorkRunsTheEventLoopGoesOn) {
+  driver->Show(*form);
+  // The work ends only once a click has been delivered during the wait.
+  std::atomic<bool> clicked{false};
+  second->OnClick = [&] { clicked = true; };
+  driver->Later([&] { driver->Click(*form, "Second"); });
+  const bool finished = app.AwaitBackground([&clicked] {
+    while (!clicked) std::this_thread::yield();
+  });
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(clicked);
+}
+
+TEST_F(ContractTest, ClosingTheMainWindowEndsTheWaitWithoutItsWork) {
+  driver->Show(*form);
+  // The work ends only after the wait has been given up.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  driver->Later([&] { form->Close(); });
+  const bool finished = app.AwaitBackground([release] {
+    while (!*release) std::this_thread::yield();
+  });
+  *release = true;
+  EXPECT_FALSE(finished);
+}
+
+}  // namespace
+}  // namespace uiconformance

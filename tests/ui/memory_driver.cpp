@@ -1,0 +1,55 @@
+// The contract's driver for the in-memory back end.
+#include "tests/support/memory_ui.h"
+#include "tests/ui/conformance.h"
+
+namespace uiconformance {
+namespace {
+
+using memoryui::MemoryForm;
+
+class MemoryDriver final : public Driver {
+ public:
+  ui::Application& Application() override { return application_; }
+  void Show(ui::Form& form) override { Memory(form).Show(); }
+  void Click(ui::Form& form, std::string_view button) override {
+    form.Get<memoryui::MemoryButton>(button).Click();
+  }
+  void Pick(ui::Form& form, std::string_view group, int item) override {
+    form.Get<memoryui::MemoryRadioGroup>(group).Pick(item);
+  }
+  void Type(ui::Form& form, std::string_view edit, std::string_view text) override {
+    form.Get<memoryui::MemoryEdit>(edit).Type(text);
+  }
+  void Press(ui::Form& form, Key key) override {
+    const memoryui::Key keys[] = {memoryui::Key::Enter, memoryui::Key::Space, memoryui::Key::Tab,
+                                  memoryui::Key::ShiftTab};
+    Memory(form).Press(keys[static_cast<int>(key)]);
+  }
+  std::string Focus(ui::Form& form) override { return Memory(form).focus; }
+  void Later(std::function<void()> soon) override { application_.whileAwaiting = std::move(soon); }
+  std::vector<Box> Answering(const std::function<void()>& action) override {
+    const std::size_t before = application_.boxes.size();
+    action();
+    std::vector<Box> seen;
+    for (std::size_t i = before; i < application_.boxes.size(); ++i) {
+      const auto& box = application_.boxes[i];
+      std::string shown = box.text;
+      for (std::size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.erase(at, 1);
+      seen.push_back({box.kind == memoryui::ShownBox::Message ? Box::Message : Box::Error,
+                      box.caption,
+                      shown,
+                      {"OK"}});
+    }
+    return seen;
+  }
+
+ private:
+  static MemoryForm& Memory(ui::Form& form) { return dynamic_cast<MemoryForm&>(form); }
+  memoryui::MemoryApplication application_;
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> MakeDriver() { return std::make_unique<MemoryDriver>(); }
+
+}  // namespace uiconformance

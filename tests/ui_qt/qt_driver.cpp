@@ -1,0 +1,135 @@
+// The contract's driver for the Qt back end: input as the window system
+// delivers it, read back from the widgets.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "tests/ui/conformance.h"
+#include "ui/qt/qt_ui.h"
+
+namespace uiconformance {
+namespace {
+
+using ui::qt::QtForm;
+
+// One QApplication for the whole test program.
+void EnsureQApplication() {
+  static int argc = 1;
+  static char name[] = "conformance";
+  static char* argv[] = {name, nullptr};
+  static QApplication* application = new QApplication(argc, argv);
+  (void)application;
+}
+
+class QtDriver final : public Driver {
+ public:
+  QtDriver() { EnsureQApplication(); }
+  ~QtDriver() override { application_.reset(); }
+
+  ui::Application& Application() override { return *application_; }
+  void Show(ui::Form& form) override {
+    Qt(form).ShowCentred();
+    (void)QTest::qWaitForWindowActive(Qt(form).Window());
+  }
+  void Click(ui::Form& form, std::string_view button) override { ClickAsTheSystem(form, button); }
+  void Pick(ui::Form& form, std::string_view group, int item) override {
+    ClickAsTheSystem(form, std::string(group) + "_" + std::to_string(item));
+  }
+  void Type(ui::Form& form, std::string_view edit, std::string_view text) override {
+    auto* field = Widget<QLineEdit>(form, edit);
+    field->setFocus(Qt::OtherFocusReason);
+    field->end(false);
+    // Each character as a key event of its own with the character's text,
+    // as a keyboard layout that has it would send it.
+    for (QChar c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(field, &press);
+      QApplication::sendEvent(field, &release);
+    }
+  }
+  void Press(ui::Form& form, Key key) override {
+    QWidget* target =
+        QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : Qt(form).Window();
+    switch (key) {
+      case Key::Enter:
+        QTest::keyClick(target, Qt::Key_Return);
+        break;
+      case Key::Space:
+        QTest::keyClick(target, Qt::Key_Space);
+        break;
+      case Key::Tab:
+        QTest::keyClick(target, Qt::Key_Tab);
+        break;
+      case Key::ShiftTab:
+        QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
+        break;
+    }
+  }
+  std::string Focus(ui::Form&) override {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName().toStdString() : "";
+  }
+  void Later(std::function<void()> soon) override { QTimer::singleShot(50, std::move(soon)); }
+  std::vector<Box> Answering(const std::function<void()>& action) override {
+    std::vector<Box> seen;
+    QPointer<QWidget> answered;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box == nullptr || !box->isVisible() || box == answered.data()) return;
+      answered = box;
+      Box b{box->objectName() == QStringLiteral("ErrorBox") ? Box::Error : Box::Message,
+            box->windowTitle().toStdString(),
+            {},
+            {}};
+      if (auto* message = qobject_cast<QMessageBox*>(box)) {
+        b.text = message->text().toStdString();
+      } else if (auto* label = box->findChild<QLabel*>(QStringLiteral("MessageText"))) {
+        b.text = label->text().toStdString();
+      }
+      for (QPushButton* button : box->findChildren<QPushButton*>()) {
+        if (button->isVisible()) b.buttons.push_back(button->text().remove('&').toStdString());
+      }
+      seen.push_back(b);
+      QWidget* target = box->focusWidget() != nullptr ? box->focusWidget() : box;
+      QTest::keyClick(target, Qt::Key_Return);
+    });
+    timer.start();
+    action();
+    return seen;
+  }
+
+ private:
+  static QtForm& Qt(ui::Form& form) { return dynamic_cast<QtForm&>(form); }
+  template <typename T>
+  static T* Widget(ui::Form& form, std::string_view name) {
+    auto* widget = Qt(form).Window()->findChild<T*>(
+        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    if (widget == nullptr) throw std::logic_error("no widget " + std::string(name));
+    return widget;
+  }
+  // A click delivered through the window, so that what the system would
+  // not deliver (to a disabled widget, under a modal box) is not delivered.
+  static void ClickAsTheSystem(ui::Form& form, std::string_view name) {
+    QWidget* widget = Widget<QWidget>(form, name);
+    QWidget* window = Qt(form).Window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(window, widget->rect().center()));
+  }
+
+  std::unique_ptr<ui::qt::QtApplication> application_ = std::make_unique<ui::qt::QtApplication>();
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> MakeDriver() { return std::make_unique<QtDriver>(); }
+
+}  // namespace uiconformance

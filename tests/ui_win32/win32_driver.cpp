@@ -1,0 +1,125 @@
+// The contract's driver for the Win32 back end: input as posted messages
+// through the form's dialog manager, read back from the native windows.
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+
+#include "platform/windows/wide_text.h"
+#include "tests/ui/conformance.h"
+#include "tests/ui_win32/boxes.h"
+#include "ui/win32/win32_ui.h"
+
+namespace uiconformance {
+namespace {
+
+using ui::win32::Win32Form;
+
+std::deque<std::function<void()>> later;
+
+void CALLBACK RunLater(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  if (later.empty()) return;
+  auto soon = std::move(later.front());
+  later.pop_front();
+  soon();
+}
+
+std::string Shown(std::wstring text) {
+  for (std::size_t at; (at = text.find(L"\r\n")) != std::wstring::npos;) text.erase(at, 1);
+  return platform::Narrow(text);
+}
+
+class Win32Driver final : public Driver {
+ public:
+  ui::Application& Application() override { return application_; }
+  void Show(ui::Form& form) override {
+    Native(form).ShowCentred();
+    uiwin32test::PumpMessages(Native(form).Handle());
+  }
+  void Click(ui::Form& form, std::string_view button) override {
+    ClickWindow(form, Native(form).ControlHandle(button));
+  }
+  void Pick(ui::Form& form, std::string_view group, int item) override {
+    ClickWindow(form, Item(form, group, item));
+  }
+  void Type(ui::Form& form, std::string_view edit, std::string_view text) override {
+    HWND field = Native(form).ControlHandle(edit);
+    ::SetFocus(field);
+    const int end = ::GetWindowTextLengthW(field);
+    ::SendMessageW(field, EM_SETSEL, static_cast<WPARAM>(end), end);
+    for (wchar_t c : platform::Widen(text)) ::SendMessageW(field, WM_CHAR, c, 1);
+    uiwin32test::PumpMessages(Native(form).Handle());
+  }
+  void Press(ui::Form& form, Key key) override {
+    HWND dialog = Native(form).Handle();
+    HWND focus = ::GetFocus();
+    if (key == Key::Space) {
+      // A button clicks on the release of Space.
+      ::SendMessageW(focus, WM_KEYDOWN, VK_SPACE, 1);
+      ::SendMessageW(focus, WM_KEYUP, VK_SPACE, 0xC0000001);
+      uiwin32test::PumpMessages(dialog);
+      return;
+    }
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_SHIFT] = key == Key::ShiftTab ? 0x80 : 0;
+    ::SetKeyboardState(keys);
+    MSG msg{focus, WM_KEYDOWN, key == Key::Enter ? WPARAM{VK_RETURN} : WPARAM{VK_TAB}, 1, 0, {}};
+    if (!::IsDialogMessageW(dialog, &msg)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    keys[VK_SHIFT] = 0;
+    ::SetKeyboardState(keys);
+    uiwin32test::PumpMessages(dialog);
+  }
+  std::string Focus(ui::Form& form) override {
+    HWND focus = ::GetFocus();
+    return focus != nullptr ? Native(form).WindowName(focus) : "";
+  }
+  void Later(std::function<void()> soon) override {
+    later.push_back(std::move(soon));
+    ::SetTimer(nullptr, 0, 50, &RunLater);
+  }
+  std::vector<Box> Answering(const std::function<void()>& action) override {
+    std::vector<Box> seen;
+    {
+      uiwin32test::BoxAnswerer answerer({uiwin32test::Answer::Enter});
+      action();
+      for (const auto& info : answerer.boxes) {
+        Box box{info.icon != nullptr ? Box::Error : Box::Message,
+                platform::Narrow(info.caption),
+                Shown(info.text),
+                {}};
+        for (const auto& button : info.buttons) box.buttons.push_back(platform::Narrow(button));
+        seen.push_back(box);
+      }
+    }
+    return seen;
+  }
+
+ private:
+  static Win32Form& Native(ui::Form& form) { return dynamic_cast<Win32Form&>(form); }
+  // The radio items follow their group box in the z-order.
+  static HWND Item(ui::Form& form, std::string_view group, int index) {
+    HWND hwnd = Native(form).ControlHandle(group);
+    for (int i = 0; i <= index && hwnd != nullptr; ++i) hwnd = ::GetWindow(hwnd, GW_HWNDNEXT);
+    return hwnd;
+  }
+  // What a user's click does: nothing on a disabled window, a click on
+  // another one.
+  static void ClickWindow(ui::Form& form, HWND hwnd) {
+    if (hwnd == nullptr || !::IsWindowEnabled(hwnd)) return;
+    ::SendMessageW(hwnd, BM_CLICK, 0, 0);
+    uiwin32test::PumpMessages(Native(form).Handle());
+  }
+
+  ui::win32::Win32Application application_;
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> MakeDriver() { return std::make_unique<Win32Driver>(); }
+
+}  // namespace uiconformance
