@@ -3,17 +3,43 @@
 // message loop and its two boxes. Back ends: ui/win32, ui/qt, and an
 // in-memory one for tests; the build links exactly one.
 //
-// Rules every back end keeps alike:
-// - Events reach their handlers only through RunGuarded (command_guard.h).
-// - Edit::SetText raises OnChange only when the text really changes; the
-//   user's typing raises it for every change.
-// - RadioGroup::SetItemIndex raises nothing; OnClick comes only when the
-//   user picks an item other than the selected one.
+// The contract every back end keeps alike (tests/ui/conformance_test.cpp
+// holds each back end to it through a driver of its own):
+// Events
+// - Events reach their handlers only through RunGuarded (command_guard.h):
+//   an error ends only its handler, is shown, and the next event arrives.
 // - Nothing is raised while a form is built from its declaration.
+// - Edit::SetText raises OnChange only when the text really changes; the
+//   user's typing, deleting or pasting raises it for every change.
+// - RadioGroup::SetItemIndex raises nothing; OnClick comes only when the
+//   user picks an item other than the selected one, with the mouse anywhere
+//   on the item or with the keyboard, and the new index is in place then.
 // - A disabled control takes no input and raises nothing; when it held the
 //   keyboard focus, the focus moves on to the next tab stop.
-// - While Application::AwaitBackground waits, the event loop goes on: the
-//   windows repaint, move and can be closed.
+// Keyboard
+// - Run shows the main window centred on the primary screen (its frame
+//   included) with the focus on its first tab stop.
+// - Tab and Shift+Tab follow ControlProperties::tabOrder; a radio group is
+//   one stop, at its selected item (the first one while none is).
+// - A focused push button answers Enter and Space. No button is the
+//   default: Enter anywhere else clicks nothing.
+// - An edit field entered with the keyboard has its whole text selected; a
+//   mouse click places the caret.
+// Layout
+// - Bounds are pixels of a 96-dpi screen, scaled to the screen's
+//   resolution; a label with autoSize takes the width of its caption,
+//   keeping its left edge.
+// - A label with labelFor names that field for screen readers; one with
+//   describes gives it its description.
+// Boxes
+// - ShowMessageBox and ShowErrorBox are modal for the whole application,
+//   owned by it (no taskbar entry of their own), captioned as asked, with
+//   the text shown unchanged (no access keys) and one OK button; lines wider
+//   than half the screen wrap at word boundaries.
+// Loop
+// - Closing the main window by any means ends Run with exit code 0.
+// - While AwaitBackground waits, the event loop goes on: the windows repaint,
+//   move and can be closed; closing the main window ends the wait.
 #pragma once
 
 #include <cstdint>

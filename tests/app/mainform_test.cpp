@@ -15,7 +15,9 @@
 #include "firmware/usb_config_template.h"
 #include "platform/platform.h"
 #include "serial/utf16.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/memory_ui.h"
+#include "tests/support/package.h"
 #include "tests/support/test_support.h"
 
 namespace mainform {
@@ -31,7 +33,7 @@ using testsupport::ReadFileBytes;
 using testsupport::TempFolder;
 using testsupport::WriteFileBytes;
 
-const char kTitle[] = "VARELUMEN DMX512 Interface Compiler";
+using testsupport::kTitle;
 
 // A build script for both shells that says what went wrong and fails.
 const char kFailingScript[] =
@@ -39,8 +41,6 @@ const char kFailingScript[] =
     "@echo off\r\n"
     "echo compiler: error in main.c\r\n"
     "exit /b 3\r\n";
-
-using testsupport::kRecordingScript;
 
 bool IsHex(const std::string& text) {
   return text.size() == 16 && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
@@ -60,29 +60,12 @@ class Form1Test : public ::testing::Test {
   std::string Status() { return form->Label2->Caption(); }
   ui::Color StatusColor() { return form->Label2->FontColor(); }
 
-  void WithPackage(bool driverFolder, bool script) {
-    if (driverFolder) testsupport::MakeFolder(folder / "usbdrv");
-    if (script) WriteFileBytes(folder / "CompileAs.bat", kRecordingScript);
-  }
-  std::string HeaderPath() const { return firmware::HeaderFilePath(folder.Path()); }
-  bool HeaderExists() const { return std::filesystem::exists(testsupport::FsPath(HeaderPath())); }
-  std::string ArgsPath() const { return folder / "args.txt"; }
-
-  // The script runs detached: wait for what it records.
-  std::string RecordedArguments() {
-    return testsupport::WaitForFile(ArgsPath()) ? ReadFileBytes(ArgsPath()) : "<script not run>";
-  }
-  bool ScriptRanWithin(std::chrono::milliseconds time) {
-    std::this_thread::sleep_for(time);
-    return std::filesystem::exists(testsupport::FsPath(ArgsPath()));
-  }
-
   void TypeSerial(const std::string& text) {
     Edit().ReplaceAll("");
     Edit().Type(text);
   }
 
-  TempFolder folder{"Firmware & Co ä"};
+  testsupport::Package folder{"Firmware & Co ä"};
   MemoryApplication application;
   std::unique_ptr<TForm1> form;
 };
@@ -151,10 +134,11 @@ TEST_F(Form1Test, WithoutATypeAGenerationChangesNothing) {
 }
 
 TEST_F(Form1Test, WholeChainFromATypedSerialToTheScriptsArgumentsAndTheMessage) {
-  WithPackage(true, true);
+  folder.WithDriverFolder();
+  folder.WithScript();
   TypeSerial("0000000000000042");
   bool headerBeforeMessage = false;
-  application.onBox = [&](const ShownBox&) { headerBeforeMessage = HeaderExists(); };
+  application.onBox = [&](const ShownBox&) { headerBeforeMessage = folder.HeaderExists(); };
   Button(form->Button1).Click();
 
   ASSERT_EQ(application.boxes.size(), 1u);
@@ -163,51 +147,52 @@ TEST_F(Form1Test, WholeChainFromATypedSerialToTheScriptsArgumentsAndTheMessage) 
   EXPECT_EQ(application.boxes[0].text, "Ihre Firmware wurde erstellt und ist nun im Ordner \"" +
                                            folder.Path() + "output\" verfügbar.");
   EXPECT_TRUE(headerBeforeMessage);
-  EXPECT_EQ(ReadFileBytes(HeaderPath()), firmware::MakeUsbConfigHeader("0000000000000042"));
+  EXPECT_EQ(ReadFileBytes(folder.HeaderPath()), firmware::MakeUsbConfigHeader("0000000000000042"));
   EXPECT_EQ(form->Memo2, firmware::MakeUsbConfigHeader("0000000000000042"));
-  EXPECT_EQ(RecordedArguments(), "[0000000000000042]\r\n");
+  EXPECT_EQ(folder.RecordedArguments(), "[0000000000000042]\r\n");
   EXPECT_FALSE(Window().closed);
 }
 
 TEST_F(Form1Test, AnySixteenCharactersPassAndReachHeaderAndScriptUnchanged) {
-  WithPackage(true, true);
+  folder.WithDriverFolder();
+  folder.WithScript();
   const std::string serial = "ab'C\\äöü€ xyz/:*";
   TypeSerial(serial);
   Button(form->Button1).Click();
   ASSERT_EQ(application.boxes.size(), 1u);
   EXPECT_EQ(application.boxes[0].text.rfind("Ihre Firmware wurde erstellt", 0), 0u);
-  const std::string header = ReadFileBytes(HeaderPath());
+  const std::string header = ReadFileBytes(folder.HeaderPath());
   EXPECT_NE(
       header.find(
           "'a','b','\\'','C','\\\\',0x00E4,0x00F6,0x00FC,0x20AC,' ','x','y','z','/',':','*'\r\n"),
       std::string::npos);
   // What cmd.exe writes beyond ASCII depends on its code page; the arguments
   // are compared where both shells record them alike.
-  ASSERT_TRUE(testsupport::WaitForFile(ArgsPath()));
-  std::filesystem::remove(testsupport::FsPath(ArgsPath()));
+  ASSERT_TRUE(testsupport::WaitForFile((folder / "args.txt")));
+  folder.ForgetArguments();
   const std::string ascii = "ab'C\\ xyz/:*?,$#";
   TypeSerial(ascii);
   Button(form->Button1).Click();
-  EXPECT_EQ(RecordedArguments(), "[" + ascii + "]\r\n");
+  EXPECT_EQ(folder.RecordedArguments(), "[" + ascii + "]\r\n");
 }
 
 TEST_F(Form1Test, WithoutUsbdrvTheScriptStillRunsAndSuccessIsReported) {
-  WithPackage(false, true);
+  folder.WithScript();
   TypeSerial("ABCDEFGH12345678");
   Button(form->Button1).Click();
-  EXPECT_FALSE(HeaderExists());
-  EXPECT_EQ(RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+  EXPECT_FALSE(folder.HeaderExists());
+  EXPECT_EQ(folder.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
   ASSERT_EQ(application.boxes.size(), 1u);
   EXPECT_EQ(application.boxes[0].text.rfind("Ihre Firmware wurde erstellt", 0), 0u);
 }
 
 TEST_F(Form1Test, AFileNamedUsbdrvCountsAsMissing) {
   WriteFileBytes(folder / "usbdrv", "a file");
-  WithPackage(false, true);
+  folder.WithScript();
   TypeSerial("ABCDEFGH12345678");
   Button(form->Button1).Click();
   EXPECT_EQ(ReadFileBytes(folder / "usbdrv"), "a file");
-  EXPECT_EQ(RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+  EXPECT_EQ(folder.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
 }
 
 TEST_F(Form1Test, WithoutTheScriptItSaysSoAndClosesTheWindowKeepingTheHeader) {
@@ -237,7 +222,8 @@ TEST_F(Form1Test, WithoutTheScriptItSaysSoAndClosesTheWindowKeepingTheHeader) {
 }
 
 TEST_F(Form1Test, WrongLengthsAreRefusedAndNothingIsWrittenOrStarted) {
-  WithPackage(true, true);
+  folder.WithDriverFolder();
+  folder.WithScript();
   struct {
     std::string serial, message;
   } cases[] = {
@@ -255,13 +241,14 @@ TEST_F(Form1Test, WrongLengthsAreRefusedAndNothingIsWrittenOrStarted) {
     EXPECT_EQ(application.boxes[0].text, c.message);
     EXPECT_EQ(form->Edit1->Text(), c.serial);
   }
-  EXPECT_FALSE(HeaderExists());
-  EXPECT_FALSE(ScriptRanWithin(std::chrono::milliseconds(300)));
+  EXPECT_FALSE(folder.HeaderExists());
+  EXPECT_FALSE(folder.ScriptRanWithin(std::chrono::milliseconds(300)));
   EXPECT_FALSE(Window().closed);
 }
 
 TEST_F(Form1Test, SerialsThatWouldChangeTheScriptsCommandLineAreRefused) {
-  WithPackage(true, true);
+  folder.WithDriverFolder();
+  folder.WithScript();
   for (std::string bad :
        {"\"", "%", "&", "<", ">", "^", "|", "!", "\t", "\x7F", "\xC2\x85", "＂", "％"}) {
     application.boxes.clear();
@@ -275,13 +262,14 @@ TEST_F(Form1Test, SerialsThatWouldChangeTheScriptsCommandLineAreRefused) {
     EXPECT_EQ(application.boxes[0].text.rfind("Die Seriennummer darf ", 0), 0u)
         << application.boxes[0].text;
   }
-  EXPECT_FALSE(HeaderExists());
-  EXPECT_FALSE(ScriptRanWithin(std::chrono::milliseconds(300)));
+  EXPECT_FALSE(folder.HeaderExists());
+  EXPECT_FALSE(folder.ScriptRanWithin(std::chrono::milliseconds(300)));
 }
 
 TEST_F(Form1Test, AHeaderThatCannotBeCreatedStopsTheCommandAndTheSameCommandRunsAgainAtOnce) {
-  WithPackage(true, true);
-  testsupport::MakeFolder(HeaderPath());  // a folder where the header should be
+  folder.WithDriverFolder();
+  folder.WithScript();
+  testsupport::MakeFolder(folder.HeaderPath());  // a folder where the header should be
   TypeSerial("ABCDEFGH12345678");
   Button(form->Button1).Click();
 
@@ -289,36 +277,38 @@ TEST_F(Form1Test, AHeaderThatCannotBeCreatedStopsTheCommandAndTheSameCommandRuns
   const ShownBox& box = application.boxes[0];
   EXPECT_EQ(box.kind, ShownBox::Error);
   EXPECT_EQ(box.caption, kTitle);
-  const std::string start = "Datei \"" + HeaderPath() + "\" kann nicht erstellt werden. ";
+  const std::string start = "Datei \"" + folder.HeaderPath() + "\" kann nicht erstellt werden. ";
   EXPECT_EQ(box.text.substr(0, start.size()), start) << box.text;
   EXPECT_EQ(box.text.back(), '.');
-  EXPECT_FALSE(ScriptRanWithin(std::chrono::milliseconds(500)));
+  EXPECT_FALSE(folder.ScriptRanWithin(std::chrono::milliseconds(500)));
   EXPECT_FALSE(Window().closed);
   EXPECT_EQ(form->Edit1->Text(), "ABCDEFGH12345678");
 
-  std::filesystem::remove(testsupport::FsPath(HeaderPath()));
+  std::filesystem::remove(testsupport::FsPath(folder.HeaderPath()));
   Button(form->Button1).Click();
   ASSERT_EQ(application.boxes.size(), 2u);
   EXPECT_EQ(application.boxes[1].kind, ShownBox::Message);
-  EXPECT_EQ(ReadFileBytes(HeaderPath()), firmware::MakeUsbConfigHeader("ABCDEFGH12345678"));
-  EXPECT_EQ(RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+  EXPECT_EQ(ReadFileBytes(folder.HeaderPath()), firmware::MakeUsbConfigHeader("ABCDEFGH12345678"));
+  EXPECT_EQ(folder.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
 }
 
 TEST_F(Form1Test, EachPressRunsAnewAndTheHeaderHoldsOnlyTheLastSerial) {
-  WithPackage(true, true);
+  folder.WithDriverFolder();
+  folder.WithScript();
   TypeSerial("1111111111111111");
   Button(form->Button1).Click();
-  EXPECT_EQ(RecordedArguments(), "[1111111111111111]\r\n");
-  std::filesystem::remove(testsupport::FsPath(ArgsPath()));
+  EXPECT_EQ(folder.RecordedArguments(), "[1111111111111111]\r\n");
+  folder.ForgetArguments();
   TypeSerial("2222222222222222");
   Button(form->Button1).Click();
-  EXPECT_EQ(RecordedArguments(), "[2222222222222222]\r\n");
-  EXPECT_EQ(ReadFileBytes(HeaderPath()), firmware::MakeUsbConfigHeader("2222222222222222"));
+  EXPECT_EQ(folder.RecordedArguments(), "[2222222222222222]\r\n");
+  EXPECT_EQ(ReadFileBytes(folder.HeaderPath()), firmware::MakeUsbConfigHeader("2222222222222222"));
   EXPECT_EQ(application.boxes.size(), 2u);
 }
 
 TEST_F(Form1Test, TheBuildIsAwaitedWithTheCommandsDisabledAndReportedOnceItHasEnded) {
-  WithPackage(true, true);
+  folder.WithDriverFolder();
+  folder.WithScript();
   TypeSerial("ABCDEFGH12345678");
   bool checked = false;
   application.whileAwaiting = [&] {
@@ -328,7 +318,7 @@ TEST_F(Form1Test, TheBuildIsAwaitedWithTheCommandsDisabledAndReportedOnceItHasEn
     EXPECT_FALSE(form->Button2->Enabled());
     EXPECT_FALSE(form->RadioGroup1->Enabled());
     EXPECT_TRUE(form->Edit1->Enabled());
-    EXPECT_TRUE(HeaderExists()) << "the header is written before the script starts";
+    EXPECT_TRUE(folder.HeaderExists()) << "the header is written before the script starts";
     // A second press and a new type do nothing while it runs.
     Button(form->Button1).Click();
     Button(form->Button2).Click();
@@ -339,14 +329,14 @@ TEST_F(Form1Test, TheBuildIsAwaitedWithTheCommandsDisabledAndReportedOnceItHasEn
   EXPECT_TRUE(checked);
   ASSERT_EQ(application.boxes.size(), 1u);
   EXPECT_EQ(application.boxes[0].text, firmware::SuccessMessage(folder.Path()));
-  EXPECT_EQ(RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+  EXPECT_EQ(folder.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
   EXPECT_TRUE(form->Button1->Enabled());
   EXPECT_TRUE(form->Button2->Enabled());
   EXPECT_TRUE(form->RadioGroup1->Enabled());
 }
 
 TEST_F(Form1Test, AFailedBuildIsAnErrorNamingTheStatusAndTheSameCommandRunsAgain) {
-  WithPackage(true, false);
+  folder.WithDriverFolder();
   WriteFileBytes(folder / "CompileAs.bat", kFailingScript);
   TypeSerial("ABCDEFGH12345678");
   for (int press = 1; press <= 2; ++press) {
@@ -362,24 +352,27 @@ TEST_F(Form1Test, AFailedBuildIsAnErrorNamingTheStatusAndTheSameCommandRunsAgain
       // No console shows a Linux build: its last words are in the message.
       EXPECT_NE(box.text.find("\r\ncompiler: error in main.c"), std::string::npos) << box.text;
     }
-    EXPECT_EQ(ReadFileBytes(HeaderPath()), firmware::MakeUsbConfigHeader("ABCDEFGH12345678"));
+    EXPECT_EQ(ReadFileBytes(folder.HeaderPath()),
+              firmware::MakeUsbConfigHeader("ABCDEFGH12345678"));
     EXPECT_FALSE(Window().closed);
     EXPECT_TRUE(form->Button1->Enabled());
   }
 }
 
 TEST_F(Form1Test, ClosingTheWindowDuringTheBuildEndsTheCommandWithoutABox) {
-  WithPackage(true, true);
+  folder.WithDriverFolder();
+  folder.WithScript();
   TypeSerial("ABCDEFGH12345678");
   application.whileAwaiting = [&] { form->Window().Close(); };
   Button(form->Button1).Click();
   EXPECT_TRUE(application.boxes.empty());
-  EXPECT_TRUE(HeaderExists());
-  EXPECT_EQ(RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+  EXPECT_TRUE(folder.HeaderExists());
+  EXPECT_EQ(folder.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
 }
 
 TEST_F(Form1Test, WhileAnotherBuildHoldsThePackageNothingIsWrittenOrStarted) {
-  WithPackage(true, true);
+  folder.WithDriverFolder();
+  folder.WithScript();
   TypeSerial("ABCDEFGH12345678");
   {
     const auto other = platform::PackageLock::TryAcquire(folder.Path());
@@ -390,11 +383,11 @@ TEST_F(Form1Test, WhileAnotherBuildHoldsThePackageNothingIsWrittenOrStarted) {
     EXPECT_EQ(application.boxes[0].text,
               "Es wird gerade eine Firmware in diesem Ordner erstellt. Bitte warten Sie, bis sie "
               "fertig ist.");
-    EXPECT_FALSE(HeaderExists());
-    EXPECT_FALSE(ScriptRanWithin(std::chrono::milliseconds(300)));
+    EXPECT_FALSE(folder.HeaderExists());
+    EXPECT_FALSE(folder.ScriptRanWithin(std::chrono::milliseconds(300)));
   }
   Button(form->Button1).Click();
-  EXPECT_EQ(RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+  EXPECT_EQ(folder.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
 }
 
 }  // namespace

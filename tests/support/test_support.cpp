@@ -61,14 +61,6 @@ void WriteFileBytes(const std::string& path, std::string_view bytes) {
 
 void MakeFolder(const std::string& path) { fs::create_directories(FsPath(path)); }
 
-const char kRecordingScript[] =
-    ":; d=$(dirname \"$0\"); printf '[%s]\\r\\n' \"$*\" > \"$d/args.tmp\"; mv \"$d/args.tmp\" "
-    "\"$d/args.txt\"; "
-    "exit 0 #\r\n"
-    "@echo off\r\n"
-    "echo [%*]> \"%~dp0args.tmp\"\r\n"
-    "move /y \"%~dp0args.tmp\" \"%~dp0args.txt\" >nul\r\n";
-
 std::string CaseName(std::size_t index, std::string_view text) {
   std::string name = std::to_string(index) + "_";
   for (char c : text.substr(0, 40)) {

@@ -34,11 +34,6 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 void MakeFolder(const std::string& path);
 
-// A build script that /bin/sh and cmd.exe both run (the first line is a label
-// to cmd and a command to sh): it records its parameters as "[...]" CR LF in
-// args.txt beside itself.
-extern const char kRecordingScript[];
-
 // A stable, readable name for the index-th case of a parameterised test:
 // "<index>_" and the letters and digits of `text`, the rest as "_".
 std::string CaseName(std::size_t index, std::string_view text);

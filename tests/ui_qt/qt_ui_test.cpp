@@ -29,6 +29,8 @@
 #include "app/startup.h"
 #include "firmware/firmware_creation.h"
 #include "firmware/usb_config_header.h"
+#include "tests/support/expected_texts.h"
+#include "tests/support/package.h"
 #include "tests/support/test_support.h"
 
 namespace ui::qt {
@@ -38,9 +40,7 @@ using testsupport::ReadFileBytes;
 using testsupport::TempFolder;
 using testsupport::WriteFileBytes;
 
-const char kTitle[] = "VARELUMEN DMX512 Interface Compiler";
-
-using testsupport::kRecordingScript;
+using testsupport::kTitle;
 
 // One QApplication for the whole test program; each test's QtApplication uses it.
 class QtEnvironment : public ::testing::Environment {
@@ -176,16 +176,13 @@ class QtForm1Test : public ::testing::Test {
     QTest::keyClicks(Edit1(), text);
   }
   void WithPackage(bool driverFolder, bool script) {
-    if (driverFolder) testsupport::MakeFolder(folder / "usbdrv");
-    if (script) WriteFileBytes(folder / "CompileAs.bat", kRecordingScript);
+    if (driverFolder) folder.WithDriverFolder();
+    if (script) folder.WithScript();
   }
-  std::string HeaderPath() const { return firmware::HeaderFilePath(folder.Path()); }
-  std::string RecordedArguments() {
-    const std::string path = folder / "args.txt";
-    return testsupport::WaitForFile(path) ? ReadFileBytes(path) : "<script not run>";
-  }
+  std::string HeaderPath() const { return folder.HeaderPath(); }
+  std::string RecordedArguments() { return folder.RecordedArguments(); }
 
-  TempFolder folder{"Firmware & Co ä"};
+  testsupport::Package folder{"Firmware & Co ä"};
   QtApplication application;
   std::unique_ptr<mainform::TForm1> form;
 };

@@ -24,6 +24,9 @@ struct BoxInfo {
 
 BoxInfo ReadBox(HWND box);
 
+// The text of a window, as WM_GETTEXT gives it (any process).
+std::wstring TextOf(HWND hwnd);
+
 // The visible dialog windows of a process (0: of any process).
 std::vector<HWND> DialogWindows(DWORD processId);
 

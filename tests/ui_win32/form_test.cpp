@@ -15,6 +15,8 @@
 #include "firmware/firmware_creation.h"
 #include "firmware/usb_config_header.h"
 #include "platform/windows/wide_text.h"
+#include "tests/support/expected_texts.h"
+#include "tests/support/package.h"
 #include "tests/support/test_support.h"
 #include "tests/ui_win32/boxes.h"
 #include "ui/win32/win32_ui.h"
@@ -26,15 +28,7 @@ using platform::Narrow;
 using platform::Widen;
 using testsupport::TempFolder;
 
-const wchar_t kTitle[] = L"VARELUMEN DMX512 Interface Compiler";
-
-using testsupport::kRecordingScript;
-
-std::wstring TextOf(HWND hwnd) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(::GetWindowTextW(hwnd, text.data(), text.size())));
-  return text;
-}
+const wchar_t* const kTitle = testsupport::kTitleW;
 
 RECT ClientRectOf(HWND control) {
   RECT r{};
@@ -83,16 +77,16 @@ class Win32FormTest : public ::testing::Test {
   }
 
   void WithPackage(bool driverFolder, bool script) {
-    if (driverFolder) testsupport::MakeFolder(folder / "usbdrv");
-    if (script) testsupport::WriteFileBytes(folder / "CompileAs.bat", kRecordingScript);
+    if (driverFolder) folder.WithDriverFolder();
+    if (script) folder.WithScript();
   }
-  std::string HeaderPath() { return firmware::HeaderFilePath(folder.Path()); }
+  std::string HeaderPath() { return folder.HeaderPath(); }
   bool Exists(const std::string& path) {
     return std::filesystem::exists(testsupport::FsPath(path));
   }
   void ClickButton1() { ::SendMessageW(Control("Button1"), BM_CLICK, 0, 0); }
 
-  TempFolder folder{"Firmware & Co ä"};
+  testsupport::Package folder{"Firmware & Co ä"};
   ui::win32::Win32Application application;
   std::unique_ptr<mainform::TForm1> form;
 };

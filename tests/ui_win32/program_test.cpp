@@ -10,6 +10,7 @@
 #include "firmware/firmware_creation.h"
 #include "firmware/usb_config_header.h"
 #include "platform/windows/wide_text.h"
+#include "tests/support/package.h"
 #include "tests/support/test_support.h"
 #include "tests/ui_win32/boxes.h"
 
@@ -18,8 +19,6 @@ namespace {
 
 using platform::Narrow;
 using platform::Widen;
-
-using testsupport::kRecordingScript;
 
 struct WindowSearch {
   DWORD processId;
@@ -62,12 +61,6 @@ HWND WaitForBox(DWORD processId) {
   return nullptr;
 }
 
-std::wstring TextOf(HWND hwnd) {
-  wchar_t text[256] = {};
-  ::SendMessageW(hwnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
 // Copies the program into the package folder and starts it there, with
 // another folder as its current one where given.
 bool StartProgramIn(const std::string& folder, const std::string& current,
@@ -84,7 +77,7 @@ bool StartProgramIn(const std::string& folder, const std::string& current,
 TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero) {
   testsupport::TempFolder folder("Paket & Co");
   testsupport::MakeFolder(folder / "usbdrv");
-  testsupport::WriteFileBytes(folder / "CompileAs.bat", kRecordingScript);
+  testsupport::WriteFileBytes(folder / "CompileAs.bat", testsupport::RecordingScript());
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(StartProgramIn(folder.Path(), folder.Path(), process));
 
@@ -143,9 +136,10 @@ TEST(ProgramTest, AFolderWhosePathCmdWouldChangeIsRefusedBeforeAnythingIsWritten
   testsupport::TempFolder parent("Pakete");
   const std::string folder = parent / "x%OS%y\\";
   testsupport::MakeFolder(folder + "usbdrv");
-  testsupport::WriteFileBytes(folder + "CompileAs.bat", kRecordingScript);
+  testsupport::WriteFileBytes(folder + "CompileAs.bat", testsupport::RecordingScript());
   testsupport::MakeFolder(parent / "xWindows_NTy\\usbdrv");
-  testsupport::WriteFileBytes(parent / "xWindows_NTy\\CompileAs.bat", kRecordingScript);
+  testsupport::WriteFileBytes(parent / "xWindows_NTy\\CompileAs.bat",
+                              testsupport::RecordingScript());
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(StartProgramIn(folder, parent.Path(), process));
   HWND main = WaitForWindow(process.dwProcessId, L"Firmwaretool", true);

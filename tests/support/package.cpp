@@ -1,0 +1,49 @@
+#include "tests/support/package.h"
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/platform.h"
+
+namespace testsupport {
+
+namespace {
+
+bool Exists(const std::string& path) { return std::filesystem::exists(FsPath(path)); }
+
+}  // namespace
+
+std::string RecordingScript() {
+  static const std::string script =
+      ReadFileBytes(platform::ProgramFolder() + "recording-script.bat");
+  return script;
+}
+
+void Package::WithDriverFolder() const { MakeFolder(folder_ / "usbdrv"); }
+
+void Package::WithScript(const std::string& text) const {
+  WriteFileBytes(folder_ / "CompileAs.bat", text);
+}
+
+std::string Package::HeaderPath() const {
+  return folder_.Path() + "usbdrv" + platform::PathSeparator() + "usbconfig.h";
+}
+
+bool Package::HeaderExists() const { return Exists(HeaderPath()); }
+
+std::string Package::RecordedArguments() const {
+  const std::string path = folder_ / "args.txt";
+  return WaitForFile(path) ? ReadFileBytes(path) : "<script not run>";
+}
+
+bool Package::ScriptRanWithin(std::chrono::milliseconds time) const {
+  std::this_thread::sleep_for(time);
+  return Exists(folder_ / "args.txt");
+}
+
+void Package::ForgetArguments() const {
+  std::error_code ignored;
+  std::filesystem::remove(FsPath(folder_ / "args.txt"), ignored);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,45 @@
+// A firmware package in a fresh temporary folder, laid out as the program
+// finds it beside itself, and what its build script recorded: the one
+// fixture of every test that runs the firmware command.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "tests/support/test_support.h"
+
+namespace testsupport {
+
+// The build script that records its parameters as "[...]" CR LF in
+// args.txt beside itself, for /bin/sh and cmd.exe alike; the file
+// recording-script.bat that the build copies beside each test program.
+std::string RecordingScript();
+
+class Package {
+ public:
+  explicit Package(std::string_view name = "Firmware & Co ä") : folder_(name) {}
+
+  // The package folder with its separator, as the program folder is given.
+  const std::string& Path() const { return folder_.Path(); }
+  std::string operator/(std::string_view name) const { return folder_ / name; }
+
+  // Lays out the driver folder usbdrv and the build script.
+  void WithDriverFolder() const;
+  void WithScript(const std::string& text = RecordingScript()) const;
+
+  std::string HeaderPath() const;
+  bool HeaderExists() const;
+  // What the recording script was given, once it has written it (up to ten
+  // seconds), or "<script not run>".
+  std::string RecordedArguments() const;
+  // Whether the script has recorded anything after waiting `time`.
+  bool ScriptRanWithin(std::chrono::milliseconds time) const;
+  // Forgets what the script recorded, for the next run.
+  void ForgetArguments() const;
+
+ private:
+  TempFolder folder_;
+};
+
+}  // namespace testsupport
