@@ -2,9 +2,30 @@
 
 #include <algorithm>
 
+#include "platform/windows/wide_text.h"
+
 namespace uiwin32test {
 
 namespace {
+
+struct WindowSearch {
+  DWORD processId;
+  std::wstring caption;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindCaption(HWND hwnd, LPARAM search) {
+  auto& s = *reinterpret_cast<WindowSearch*>(search);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(hwnd, &process);
+  wchar_t text[128] = {};
+  ::GetWindowTextW(hwnd, text, 128);
+  if (process == s.processId && s.caption == text) {
+    s.found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
 
 std::wstring ClassOf(HWND hwnd) {
   wchar_t name[64] = {};
@@ -36,15 +57,6 @@ BOOL CALLBACK AddDialog(HWND hwnd, LPARAM search) {
 BoxAnswerer* activeAnswerer = nullptr;
 
 }  // namespace
-
-std::wstring TextOf(HWND hwnd) {
-  const LRESULT length = ::SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const LRESULT copied =
-      ::SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<std::size_t>(std::max<LRESULT>(copied, 0)));
-  return text;
-}
 
 BoxInfo ReadBox(HWND box) {
   BoxInfo info;
@@ -144,6 +156,47 @@ void BoxAnswerer::Look() {
     const std::size_t n = boxes.size() - 1;
     AnswerBox(box, answers_.empty() ? Answer::ClickOk : answers_[std::min(n, answers_.size() - 1)]);
   }
+}
+
+std::wstring TextOf(HWND hwnd) {
+  const LRESULT length = ::SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const LRESULT copied =
+      ::SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(std::max<LRESULT>(copied, 0)));
+  return text;
+}
+
+HWND WaitForWindow(DWORD processId, const std::wstring& caption, bool visible) {
+  for (int i = 0; i < 400; ++i) {
+    WindowSearch search{processId, caption};
+    ::EnumWindows(&FindCaption, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr && (!visible || ::IsWindowVisible(search.found))) {
+      return search.found;
+    }
+    ::Sleep(25);
+  }
+  return nullptr;
+}
+
+HWND WaitForBox(DWORD processId) {
+  for (int i = 0; i < 400; ++i) {
+    const auto boxes = DialogWindows(processId);
+    if (!boxes.empty()) return boxes.front();
+    ::Sleep(25);
+  }
+  return nullptr;
+}
+
+bool StartProgram(const wchar_t* program, const std::string& folder, const std::string& current,
+                  PROCESS_INFORMATION& process) {
+  const std::string copy = folder + "Firmwaretool.exe";
+  if (!::CopyFileW(program, platform::Widen(copy).c_str(), FALSE)) return false;
+  std::wstring commandLine = L"\"" + platform::Widen(copy) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  return ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          platform::Widen(current).c_str(), &startup, &process) != FALSE;
 }
 
 void PumpMessages(HWND dialog) {

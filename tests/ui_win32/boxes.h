@@ -61,6 +61,19 @@ class BoxAnswerer {
   UINT_PTR timer_ = 0;
 };
 
+// A window's text, read with WM_GETTEXT (any process).
+std::wstring TextOf(HWND hwnd);
+
+// Waits up to ten seconds for the process's top-level window of that caption.
+HWND WaitForWindow(DWORD processId, const std::wstring& caption, bool visible);
+// Waits up to ten seconds for a visible box of the process.
+HWND WaitForBox(DWORD processId);
+
+// Copies `program` into the package folder and starts it there, with
+// `current` as its current folder.
+bool StartProgram(const wchar_t* program, const std::string& folder, const std::string& current,
+                  PROCESS_INFORMATION& process);
+
 // Runs the messages waiting for this thread, through the dialog manager of
 // `dialog` when given.
 void PumpMessages(HWND dialog = nullptr);

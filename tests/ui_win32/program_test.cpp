@@ -20,58 +20,11 @@ namespace {
 using platform::Narrow;
 using platform::Widen;
 
-struct WindowSearch {
-  DWORD processId;
-  std::wstring caption;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK FindCaption(HWND hwnd, LPARAM search) {
-  auto& s = *reinterpret_cast<WindowSearch*>(search);
-  DWORD process = 0;
-  ::GetWindowThreadProcessId(hwnd, &process);
-  wchar_t text[128] = {};
-  ::GetWindowTextW(hwnd, text, 128);
-  if (process == s.processId && s.caption == text) {
-    s.found = hwnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// Waits up to ten seconds for the process's top-level window of that caption.
-HWND WaitForWindow(DWORD processId, const std::wstring& caption, bool visible) {
-  for (int i = 0; i < 400; ++i) {
-    WindowSearch search{processId, caption};
-    ::EnumWindows(&FindCaption, reinterpret_cast<LPARAM>(&search));
-    if (search.found != nullptr && (!visible || ::IsWindowVisible(search.found))) {
-      return search.found;
-    }
-    ::Sleep(25);
-  }
-  return nullptr;
-}
-
-HWND WaitForBox(DWORD processId) {
-  for (int i = 0; i < 400; ++i) {
-    const auto boxes = DialogWindows(processId);
-    if (!boxes.empty()) return boxes.front();
-    ::Sleep(25);
-  }
-  return nullptr;
-}
-
 // Copies the program into the package folder and starts it there, with
 // another folder as its current one where given.
 bool StartProgramIn(const std::string& folder, const std::string& current,
                     PROCESS_INFORMATION& process) {
-  const std::string program = folder + "Firmwaretool.exe";
-  if (!::CopyFileW(FT_PROGRAM_PATH, Widen(program).c_str(), FALSE)) return false;
-  std::wstring commandLine = L"\"" + Widen(program) + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  return ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          Widen(current).c_str(), &startup, &process) != FALSE;
+  return StartProgram(FT_PROGRAM_PATH, folder, current, process);
 }
 
 TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero) {

@@ -40,13 +40,35 @@ class PushButton final : public QPushButton {
 };
 
 // A radio item that, like a Windows one, takes a click anywhere on its area,
-// not only on its circle and text.
+// not only on its circle and text, and whose arrow keys go round the group:
+// from the last item to the first and back, each move a click.
 class RadioItem final : public QRadioButton {
  public:
   using QRadioButton::QRadioButton;
 
  protected:
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    int step = 0;
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Right) step = 1;
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Left) step = -1;
+    QButtonGroup* items = group();
+    if (step == 0 || items == nullptr ||
+        (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+      QRadioButton::keyPressEvent(event);
+      return;
+    }
+    event->accept();
+    const int count = static_cast<int>(items->buttons().size());
+    for (int i = 1, at = items->id(this); i < count; ++i) {
+      QAbstractButton* next = items->button(((at + step * i) % count + count) % count);
+      if (next == nullptr || !next->isEnabled()) continue;
+      next->setFocus(Qt::OtherFocusReason);
+      if (!next->isChecked()) next->click();
+      return;
+    }
+  }
 };
 
 }  // namespace

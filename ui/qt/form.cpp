@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <stdexcept>
@@ -18,6 +19,17 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   if (!event->isAccepted()) return;
   if (onClosed) onClosed();
   if (endsLoop) QCoreApplication::exit(0);
+}
+
+void FormWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  static constexpr Qt::WindowStates kResized = Qt::WindowFullScreen | Qt::WindowMaximized;
+  // The window has a fixed size: a full-screen or maximize command of the
+  // window manager is taken back once the state has settled.
+  if (windowState() & kResized) {
+    QTimer::singleShot(0, this, [this] { setWindowState(windowState() & ~kResized); });
+  }
 }
 
 QtForm::QtForm(const ui::FormProperties& p) : window_(std::make_unique<FormWindow>()) {
@@ -85,12 +97,11 @@ void QtForm::Close() { window_->close(); }
 
 void QtForm::ShowCentred() {
   QWidget* window = window_.get();
-  CentreOnPrimaryScreen(*window);
-  // Given before the window is shown, the focus arrives when it is activated.
+  // Given before the window is shown, the focus arrives when it is activated;
+  // its mark shows from the start, as after a Tab, since Enter runs it.
   if (!tabChain_.empty()) tabChain_.front()->setFocus(Qt::OtherFocusReason);
-  window->show();
-  CentreOnPrimaryScreen(*window);  // again, now with the frame that showing gave it
-  window->activateWindow();
+  ShowCentredInFront(*window);
+  window->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 }  // namespace ui::qt

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,14 +30,14 @@ QString BoxText(const std::string& text) {
   return q;
 }
 
-// Runs a modal box centred on the screen. Shown first, the box has its final
-// size (and frame) when it is centred; exec() then only runs its loop. How
-// the box was closed does not matter to the caller.
+// Runs a modal box centred on the screen, in front and active, with no
+// taskbar entry of its own. Shown first, the box has its final size when it
+// is centred; exec() then only runs its loop. How the box was closed does
+// not matter to the caller.
 void ShowModalCentred(QDialog& box) {
   box.adjustSize();
-  CentreOnPrimaryScreen(box);
-  box.show();
-  CentreOnPrimaryScreen(box);
+  KeepOutOfTaskbar(box);
+  ShowCentredInFront(box);
   box.exec();
 }
 
@@ -49,6 +51,7 @@ void QtApplication::ShowMessageBox(const std::string& caption, const std::string
   box.setWindowModality(Qt::ApplicationModal);
   if (mainWindow_) box.setFont(mainWindow_->font());
 
+  const int kSideMargin = Scaled(16);
   const QString shown = BoxText(text);
   auto* label = new QLabel(&box);
   label->setObjectName(QStringLiteral("MessageText"));
@@ -66,10 +69,7 @@ void QtApplication::ShowMessageBox(const std::string& caption, const std::string
   int widest = 0;
   for (const QString& line : shown.split(QChar('\n')))
     widest = std::max(widest, metrics.horizontalAdvance(line));
-  // Wide enough, too, for the caption to be read in a title bar.
-  const QFontMetrics captionMetrics(QApplication::font());
-  const int forCaption = captionMetrics.horizontalAdvance(ToQString(caption)) + Scaled(64);
-  const int width = std::min(std::max(widest + 1, forCaption), limit);
+  const int width = std::min(widest + 1, limit);
   const QRect needed = metrics.boundingRect(QRect(0, 0, width, INT_MAX / 2),
                                             Qt::TextWordWrap | Qt::AlignLeft, shown);
   label->setFixedSize(std::max(width, needed.width()), std::max(needed.height(), metrics.height()));
@@ -83,9 +83,12 @@ void QtApplication::ShowMessageBox(const std::string& caption, const std::string
 
   auto* column = new QVBoxLayout(&box);
   column->setSizeConstraint(QLayout::SetFixedSize);
-  column->setContentsMargins(Scaled(16), Scaled(16), Scaled(16), Scaled(12));
+  column->setContentsMargins(kSideMargin, Scaled(16), kSideMargin, Scaled(12));
   column->setSpacing(Scaled(16));
   column->addWidget(label);
+  // Wide enough, too, for the whole caption in a title bar.
+  column->addItem(new QSpacerItem(ClientWidthForCaption(ToQString(caption)) - 2 * kSideMargin, 0,
+                                  QSizePolicy::Fixed, QSizePolicy::Minimum));
   column->addWidget(ok, 0, Qt::AlignHCenter);
   ok->setFocus(Qt::OtherFocusReason);
   AnnounceBox(box, shown);
@@ -101,6 +104,14 @@ void QtApplication::ShowErrorBox(const std::string& caption, const std::string& 
   box.setWindowModality(Qt::ApplicationModal);
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
+  // Qt sizes the box to its layout: a strut across it makes room for the
+  // whole caption.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const QMargins margins = grid->contentsMargins();
+    const int strut = ClientWidthForCaption(ToQString(caption)) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(strut, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   ShowModalCentred(box);
 }
 

@@ -21,7 +21,23 @@ QColor ToQColor(ui::Color c);
 // Centres the window with its frame, as far as the frame is known yet.
 void CentreOnPrimaryScreen(QWidget& widget);
 
-// The main window: a close by any means ends the event loop that Run started.
+// Shows a top-level window centred with its frame on the primary screen's
+// available area, in front and active. A window manager frames the window
+// only after it is shown: it is centred again each time its frame changes,
+// for a moment after showing.
+void ShowCentredInFront(QWidget& window);
+
+// The client width a box needs for its whole caption: the text in a window
+// manager's caption font and the title bar's icon and buttons beside it.
+int ClientWidthForCaption(const QString& caption);
+
+// Asks the window manager to give a box no taskbar entry of its own (X11;
+// elsewhere nothing). Call before the box is shown.
+void KeepOutOfTaskbar(QWidget& box);
+
+// The main window: a close by any means ends the event loop that Run started;
+// it keeps its fixed size when the window manager would make it full-screen
+// or maximized.
 class FormWindow final : public QWidget {
  public:
   FormWindow() : QWidget(nullptr, Qt::Window) {}
@@ -31,6 +47,7 @@ class FormWindow final : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 };
 
 }  // namespace ui::qt

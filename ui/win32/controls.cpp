@@ -60,8 +60,10 @@ class Win32Label final : public ui::Label, public Win32Control {
  public:
   Win32Label(const ChildContext& context, const ui::ControlProperties& p, int id)
       : name_(p.name), autoSize_(p.autoSize) {
-    hwnd_ = MakeChild(context, L"STATIC", platform::Widen(p.text), SS_LEFT | SS_NOPREFIX, 0,
-                      p.bounds, id);
+    // Each label starts a group of its own, so that the arrow keys of the
+    // dialog manager never count it into the radio items before it.
+    hwnd_ = MakeChild(context, L"STATIC", platform::Widen(p.text), WS_GROUP | SS_LEFT | SS_NOPREFIX,
+                      0, p.bounds, id);
     AdjustSize();
   }
   const std::string& Name() const override { return name_; }

@@ -157,17 +157,14 @@ void Win32Form::Close() {
 }
 
 void Win32Form::ShowCentred() {
-  RECT work{};
-  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  RECT frame{};
-  ::GetWindowRect(hwnd_, &frame);
-  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  ::SetWindowPos(hwnd_, nullptr, work.left + (work.right - work.left - width) / 2,
-                 work.top + (work.bottom - work.top - height) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CentreOnWorkArea(hwnd_);
   ::ShowWindow(hwnd_, SW_SHOWNORMAL);
   ::SetForegroundWindow(hwnd_);
   ::SetActiveWindow(hwnd_);
+  // The focus mark shows from the start, not only after the first key: Enter
+  // runs the focused button at once.
+  ::SendMessageW(hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL),
+                 0);
   if (HWND first = ::GetNextDlgTabItem(hwnd_, nullptr, FALSE)) ::SetFocus(first);
 }
 

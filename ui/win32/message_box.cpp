@@ -4,6 +4,7 @@
 // alike; and the error box, the system's message box with the stop icon.
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "platform/windows/wide_text.h"
@@ -73,8 +74,34 @@ struct DialogContent {
   const std::wstring* text;
 };
 
+// The client width a window needs for its whole caption: the text in the
+// system's caption font, and beside it the icon and the caption buttons, as
+// the system's own message boxes allow for them.
+int ClientWidthForCaption(HWND window) {
+  const int length = ::GetWindowTextLengthW(window);
+  std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
+  caption.resize(
+      static_cast<std::size_t>(std::max(::GetWindowTextW(window, caption.data(), length + 1), 0)));
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return 0;
+  HFONT font = ::CreateFontIndirectW(&metrics.lfCaptionFont);
+  HDC dc = ::GetDC(window);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  SIZE text{0, 0};
+  ::GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(window, dc);
+  ::DeleteObject(font);
+  // The icon and the close box, with a caption button's width of room at the
+  // ends and between them.
+  const int button = ::GetSystemMetrics(SM_CXSIZE);
+  return static_cast<int>(text.cx) + ::GetSystemMetrics(SM_CXSMICON) + 3 * button;
+}
+
 // Sizes the box to its text: lines wider than half the screen are wrapped at
-// word boundaries; the button is centred below; the box in the screen's middle.
+// word boundaries; the box is wide enough for its caption, the button centred
+// below, the box in the middle of the work area.
 void Layout(HWND dialog, const std::wstring& text) {
   HWND label = ::GetDlgItem(dialog, kMessageTextId);
   HWND button = ::GetDlgItem(dialog, IDOK);
@@ -93,7 +120,8 @@ void Layout(HWND dialog, const std::wstring& text) {
   const int buttonWidth = Scaled(kButtonWidth), buttonHeight = Scaled(kButtonHeight);
   const int textWidth = static_cast<int>(textRect.right - textRect.left);
   const int textHeight = static_cast<int>(textRect.bottom - textRect.top);
-  const int clientWidth = std::max(textWidth, buttonWidth) + 2 * margin;
+  const int clientWidth =
+      std::max(std::max(textWidth, buttonWidth) + 2 * margin, ClientWidthForCaption(dialog));
   const int clientHeight = margin + textHeight + (textHeight > 0 ? gap : 0) + buttonHeight + margin;
 
   ::MoveWindow(label, margin, margin, textWidth, textHeight, FALSE);
@@ -104,15 +132,15 @@ void Layout(HWND dialog, const std::wstring& text) {
   ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  ::SetWindowPos(dialog, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                 (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(dialog, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CentreOnWorkArea(dialog);
 }
 
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       Layout(dialog, *reinterpret_cast<const DialogContent*>(lParam)->text);
+      BringToFrontWhenShown(dialog);
       return TRUE;  // the focus goes to the OK button
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
@@ -180,10 +208,35 @@ void Win32Application::ShowMessageBox(const std::string& caption, const std::str
   ShowMessageDialog(appWindow_, platform::Widen(caption), platform::Widen(text));
 }
 
+namespace {
+
+// The system's message box, placed as our own boxes are and brought to the
+// front: it is caught when it is first activated, then let go.
+HHOOK errorBoxHook = nullptr;
+
+LRESULT CALLBACK PlaceErrorBox(int code, WPARAM wParam, LPARAM lParam) {
+  const HHOOK hook = errorBoxHook;
+  wchar_t className[16] = {};
+  if (code == HCBT_ACTIVATE && ::GetClassNameW(reinterpret_cast<HWND>(wParam), className, 16) > 0 &&
+      std::wcscmp(className, L"#32770") == 0) {
+    HWND box = reinterpret_cast<HWND>(wParam);
+    ::UnhookWindowsHookEx(errorBoxHook);
+    errorBoxHook = nullptr;
+    CentreOnWorkArea(box);
+    BringToFrontWhenShown(box);
+  }
+  return ::CallNextHookEx(hook, code, wParam, lParam);
+}
+
+}  // namespace
+
 void Win32Application::ShowErrorBox(const std::string& caption, const std::string& text) {
   OtherWindowsDisabled disabled;
+  errorBoxHook = ::SetWindowsHookExW(WH_CBT, &PlaceErrorBox, nullptr, ::GetCurrentThreadId());
   ::MessageBoxW(appWindow_, platform::Widen(text).c_str(), platform::Widen(caption).c_str(),
                 MB_OK | MB_ICONSTOP);
+  if (errorBoxHook != nullptr) ::UnhookWindowsHookEx(errorBoxHook);
+  errorBoxHook = nullptr;
 }
 
 }  // namespace ui::win32

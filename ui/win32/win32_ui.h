@@ -30,6 +30,15 @@ inline constexpr char kWindowFailure[] = "Das Fenster des Programms kann nicht e
 // kWindowFailure followed by the system's description of the last error.
 std::string WindowFailureText();
 
+// Places a top-level window, frame included, in the middle of the primary
+// screen's work area (the screen less the taskbar): the form and both boxes.
+void CentreOnWorkArea(HWND window);
+
+// Brings a box that reports something to the front with the keyboard focus
+// where it is, once its modal loop runs; where the system refuses the
+// foreground to this program, the box flashes in the taskbar instead.
+void BringToFrontWhenShown(HWND box);
+
 // Registers a window class of the program: the main icon, the arrow cursor and
 // the given background; the window procedure is set per window after creation.
 bool RegisterProgramWindowClass(const wchar_t* name, HBRUSH background);

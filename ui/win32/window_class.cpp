@@ -45,6 +45,38 @@ HICON LoadMainIcon(int size) {
                                     size, LR_DEFAULTCOLOR);
 }
 
+void CentreOnWorkArea(HWND window) {
+  RECT work{};
+  if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+    work = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  }
+  RECT frame{};
+  ::GetWindowRect(window, &frame);
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  ::SetWindowPos(window, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+namespace {
+
+void CALLBACK ComeToFront(HWND box, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(box, id);
+  if (!::IsWindow(box) || ::GetForegroundWindow() == box) return;
+  if (!::SetForegroundWindow(box)) {
+    FLASHWINFO flash{sizeof flash, box, FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
+    ::FlashWindowEx(&flash);
+  }
+}
+
+}  // namespace
+
+void BringToFrontWhenShown(HWND box) {
+  // A timer of no delay runs from the box's own loop, after it is shown.
+  constexpr UINT_PTR kTimerId = 0x4654;
+  ::SetTimer(box, kTimerId, 0, &ComeToFront);
+}
+
 int ScreenDpi() {
   HDC dc = ::GetDC(nullptr);
   const int dpi = ::GetDeviceCaps(dc, LOGPIXELSY);

@@ -1,0 +1,143 @@
+#!/bin/bash
+# The real program under a window manager (IceWM on an Xvfb display of its
+# own): the main window and the box after a build centred with their frames
+# on the available area, the box transient for the main window without a
+# taskbar entry, in front and active with the focus on OK although another
+# window took the front during the build, and the main window keeping its
+# fixed size against the window manager's full-screen and maximize commands.
+# Usage: window_manager_test.sh PROGRAM
+set -euo pipefail
+program=$1
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${work:-}" ] && [ -f "$work/program.log" ]; then cat "$work/program.log" >&2; fi
+  exit 1
+}
+
+# Polls a condition for up to ten seconds.
+wait_for() {
+  local i
+  for i in $(seq 100); do
+    if eval "$1"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+work=$(mktemp -d)
+xvfb_pid=""
+wm_pid=""
+program_pid=""
+cleanup() {
+  [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
+  [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+. "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "${FT_XVFB_DISPLAY:-170}" "$work/xvfb.log" || fail "could not start Xvfb on a free display"
+export DISPLAY=$xvfb_display
+# IceWM with its defaults, none of the user's settings.
+export HOME=$work/home
+mkdir -p "$HOME"
+icewm >"$work/icewm.log" 2>&1 &
+wm_pid=$!
+wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+  fail "IceWM did not start"
+wait_for 'xprop -root _NET_WORKAREA 2>/dev/null | grep -q "="' || fail "IceWM gave no work area"
+
+# A build script that, like a console, puts a window of its own in front and
+# then ends.
+package=$work/package
+mkdir -p "$package/usbdrv"
+cp "$program" "$package/firmwaretool"
+cat >"$package/CompileAs.bat" <<'SCRIPT'
+d=$(dirname "$0")
+xmessage -name konsole Konsole </dev/null >/dev/null 2>&1 &
+echo $! > "$d/konsole.pid"
+while [ ! -f "$d/go" ]; do sleep 0.1; done
+SCRIPT
+
+(cd "$package" && exec ./firmwaretool) >"$work/program.log" 2>&1 &
+program_pid=$!
+
+find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+
+# The frame of a client window as "left top width height".
+frame_of() {
+  local extents x y w h
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+  [ -n "$extents" ] || extents=0,0,0,0
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+  IFS=, read -r l r t b <<<"$extents"
+  echo "$((X - l)) $((Y - t)) $((WIDTH + l + r)) $((HEIGHT + t + b))"
+}
+
+# Fails unless the frame of the window lies in the middle of the work area,
+# within two pixels each way.
+check_centred() {  # check_centred WINDOW NAME
+  local area ax ay aw ah fx fy fw fh dx dy
+  area=$(xprop -root _NET_WORKAREA | sed -n 's/.*= *//p' | tr -d ' ' | cut -d, -f1-4)
+  IFS=, read -r ax ay aw ah <<<"$area"
+  read -r fx fy fw fh <<<"$(frame_of "$1")"
+  dx=$(((2 * fx + fw) - (2 * ax + aw)))
+  dy=$(((2 * fy + fh) - (2 * ay + ah)))
+  [ "${dx#-}" -le 4 ] && [ "${dy#-}" -le 4 ] ||
+    fail "$2 is not centred: frame $fx,$fy ${fw}x$fh in the area $ax,$ay ${aw}x$ah"
+}
+
+wait_for '[ -n "$(find_window Firmwaretool)" ]' || fail "the main window did not appear"
+main=$(find_window Firmwaretool)
+sleep 1  # the window manager's framing and the program's answer to it
+check_centred "$main" "the main window"
+
+xdotool windowactivate --sync "$main"
+xdotool key Return  # the focus is on Button1 "Firmware erstellen..."
+wait_for '[ -n "$(find_window Konsole)" ]' || fail "the build script's window did not appear"
+konsole=$(find_window Konsole)
+wait_for '[ "$(xdotool getactivewindow 2>/dev/null)" = "$konsole" ]' ||
+  fail "the script's window did not take the front"
+touch "$package/go"
+
+title="VARELUMEN DMX512 Interface Compiler"
+wait_for '[ -n "$(find_window "$title")" ]' || fail "the success message did not appear"
+box=$(find_window "$title")
+wait_for '[ "$(xdotool getactivewindow 2>/dev/null)" = "$box" ]' ||
+  fail "the box is not the active window (active: $(xdotool getactivewindow 2>/dev/null))"
+sleep 1
+check_centred "$box" "the box"
+printf -v main_hex '0x%x' "$main"
+xprop -id "$box" WM_TRANSIENT_FOR | grep -qi "window id # $main_hex\$" ||
+  fail "the box is not transient for the main window: $(xprop -id "$box" WM_TRANSIENT_FOR)"
+xprop -id "$box" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
+  fail "the box has a taskbar entry: $(xprop -id "$box" _NET_WM_STATE)"
+top=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*, //')
+[ "$((top))" -eq "$box" ] || fail "the box is not in front (top: $top)"
+# Space presses the focused button only: the box closes if OK has the focus.
+xdotool key space
+wait_for '[ -z "$(find_window "$title")" ]' || fail "Space did not close the box: OK has no focus"
+kill "$(cat "$package/konsole.pid")" 2>/dev/null || true
+
+# Full-screen and maximize leave the fixed size as it is.
+read -r _ _ width height <<<"$(frame_of "$main")"
+xprop -id "$main" WM_NORMAL_HINTS | grep -q "program specified minimum size" ||
+  fail "the main window has no minimum size hint"
+for command in fullscreen maximized_vert,maximized_horz; do
+  wmctrl -i -r "$main" -b add,$command
+  sleep 1
+  read -r _ _ w h <<<"$(frame_of "$main")"
+  [ "$w" -eq "$width" ] && [ "$h" -eq "$height" ] ||
+    fail "after '$command' the window is ${w}x$h, not ${width}x$height"
+  if xprop -id "$main" _NET_WM_STATE | grep -qE "FULLSCREEN|MAXIMIZED"; then
+    fail "after '$command' the window keeps the state: $(xprop -id "$main" _NET_WM_STATE)"
+  fi
+done
+
+wmctrl -i -c "$main"
+wait_for '! kill -0 "$program_pid" 2>/dev/null' || fail "closing the window did not end the program"
+program_pid=""
+echo "OK: the window and the box centred under IceWM, the box transient, out of the taskbar," \
+  "in front with the focus on OK; the fixed size kept"

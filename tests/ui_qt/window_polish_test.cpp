@@ -1,0 +1,216 @@
+// The window's finish on the real Qt widgets: the arrow keys round the type
+// choice, the focus mark at the start, the boxes wide enough for their
+// caption (the test runs at 96 dpi and again at 144), a box's owner, the box
+// after a build active with the focus on OK, and the fixed size against
+// full-screen. Under a window manager: window_manager_test.sh.
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOption>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/mainform/mainform.h"
+#include "app/startup.h"
+#include "tests/support/test_support.h"
+#include "ui/qt/qt_ui.h"
+
+namespace ui::qt {
+namespace {
+
+const char kTitle[] = "VARELUMEN DMX512 Interface Compiler";
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { application_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[20] = "window_polish_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> application_;
+};
+[[maybe_unused]] const auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Calls `look` with each modal box once it is shown, then closes it.
+class BoxWatcher {
+ public:
+  explicit BoxWatcher(std::function<void(QWidget& box)> look) : look_(std::move(look)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (box == nullptr || !box->isVisible() || box == seen_.data()) return;
+      seen_ = box;
+      ++boxes;
+      look_(*box);
+      box->close();
+    });
+    timer_.start();
+  }
+  int boxes = 0;
+
+ private:
+  std::function<void(QWidget&)> look_;
+  QTimer timer_;
+  QPointer<QWidget> seen_;
+};
+
+class QtWindowPolishTest : public ::testing::Test {
+ protected:
+  QtWindowPolishTest() {
+    app::InitializeApplication(application);
+    form = std::make_unique<mainform::TForm1>(application, folder.Path());
+  }
+  QtForm& Form() { return dynamic_cast<QtForm&>(form->Window()); }
+  QWidget* Window() { return Form().Window(); }
+  template <typename T>
+  T* Widget(const std::string& name) {
+    return Window()->findChild<T*>(QString::fromStdString(name));
+  }
+  QRadioButton* Item(int i) { return Widget<QRadioButton>("RadioGroup1_" + std::to_string(i)); }
+  void Show() {
+    Form().ShowCentred();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+  }
+
+  testsupport::TempFolder folder{"Politur"};
+  QtApplication application;
+  std::unique_ptr<mainform::TForm1> form;
+};
+
+TEST_F(QtWindowPolishTest, ArrowKeysWrapRoundTheFourItemsAndEachMoveGenerates) {
+  Show();
+  const char* const kinds[] = {"0123456789", "0123456789ABCDEF", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                               "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
+  struct {
+    int from;
+    Qt::Key key;
+    int to;
+  } moves[] = {
+      {3, Qt::Key_Down, 0}, {0, Qt::Key_Up, 3},   {3, Qt::Key_Right, 0},
+      {0, Qt::Key_Left, 3}, {1, Qt::Key_Down, 2},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(std::to_string(move.from) + " key " + std::to_string(move.key));
+    form->RadioGroup1->SetItemIndex(move.from);
+    Item(move.from)->setFocus(Qt::TabFocusReason);
+    int changes = 0;
+    form->Edit1->OnChange = [&] { ++changes; };
+    QTest::keyClick(QApplication::focusWidget(), move.key);
+    EXPECT_EQ(QApplication::focusWidget(), Item(move.to)) << "the focus stays on the items";
+    EXPECT_EQ(form->RadioGroup1->ItemIndex(), move.to);
+    EXPECT_TRUE(Item(move.to)->isChecked());
+    EXPECT_EQ(changes, 1) << "the move generates as a click does";
+    const std::string serial = form->Edit1->Text();
+    EXPECT_EQ(serial.find_first_not_of(kinds[move.to]), std::string::npos) << serial;
+  }
+}
+
+TEST_F(QtWindowPolishTest, Button1ShowsItsFocusMarkFromTheStart) {
+  Show();
+  auto* button1 = Widget<QPushButton>("Button1");
+  ASSERT_EQ(QApplication::focusWidget(), button1);
+  // What the style draws the focus frame from.
+  QStyleOptionButton option;
+  option.initFrom(button1);
+  EXPECT_TRUE(option.state & QStyle::State_HasFocus);
+  EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+  // And the picture: the button looks different once the focus has left it.
+  const QImage focused = button1->grab().toImage();
+  Widget<QLineEdit>("Edit1")->setFocus(Qt::OtherFocusReason);
+  EXPECT_NE(button1->grab().toImage(), focused) << "no focus mark was drawn";
+}
+
+// Wide enough for the caption in a bold 12-point face with three title-bar
+// squares (icon, close box and one more) of 20 pixels at 96 dpi.
+int ClientWidthForCaptionAtLeast(const QString& caption) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  font.setBold(true);
+  font.setPointSize(12);
+  return QFontMetrics(font).horizontalAdvance(caption) + 3 * Scaled(20);
+}
+
+TEST_F(QtWindowPolishTest, BothBoxesAreWideEnoughForTheirCaptionAndOwnedByTheMainWindow) {
+  Show();
+  const std::function<void()> boxes[] = {
+      [&] { application.ShowMessageBox(kTitle, "Sie haben zu wenig Zeichen eingegeben!"); },
+      [&] { application.ShowErrorBox(kTitle, "Zugriff verweigert."); },
+  };
+  for (const auto& show : boxes) {
+    QString kind;
+    BoxWatcher watcher([&](QWidget& box) {
+      kind = box.objectName();
+      EXPECT_EQ(box.windowTitle(), kTitle);
+      EXPECT_GE(box.width(), ClientWidthForCaptionAtLeast(box.windowTitle()))
+          << box.objectName().toStdString();
+      EXPECT_EQ(box.parentWidget(), Window());
+      ASSERT_NE(box.windowHandle(), nullptr);
+      EXPECT_EQ(box.windowHandle()->transientParent(), Window()->windowHandle());
+    });
+    show();
+    EXPECT_EQ(watcher.boxes, 1) << kind.toStdString();
+  }
+}
+
+// A build script that records its start and ends once the test lets it.
+const char kWaitingScript[] =
+    "d=$(dirname \"$0\"); echo run > \"$d/runs.txt\"; while [ ! -f \"$d/go\" ]; do sleep 0.05; "
+    "done\n";
+
+TEST_F(QtWindowPolishTest, AfterABuildTheBoxIsActiveWithTheFocusOnOk) {
+  testsupport::MakeFolder(folder / "usbdrv");
+  testsupport::WriteFileBytes(folder / "CompileAs.bat", kWaitingScript);
+  Show();
+  // Another window takes the front while the build runs, as its console would.
+  QWidget console;
+  console.setWindowTitle(QStringLiteral("Konsole"));
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!std::filesystem::exists(testsupport::FsPath(folder / "runs.txt"))) return;
+    poll.stop();
+    console.show();
+    console.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&console));
+    testsupport::WriteFileBytes(folder / "go", "");
+  });
+  poll.start(20);
+  bool looked = false;
+  BoxWatcher watcher([&](QWidget& box) {
+    looked = true;
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+    EXPECT_EQ(QApplication::activeWindow(), &box);
+    ASSERT_NE(box.focusWidget(), nullptr);
+    EXPECT_EQ(box.focusWidget()->objectName(), "OK");
+  });
+  QTest::keyClick(Widget<QPushButton>("Button1"), Qt::Key_Return);
+  EXPECT_TRUE(looked);
+}
+
+TEST_F(QtWindowPolishTest, FullScreenAndMaximizeLeaveTheFixedSize) {
+  Show();
+  const QSize size = Window()->size();
+  for (Qt::WindowState state : {Qt::WindowFullScreen, Qt::WindowMaximized}) {
+    SCOPED_TRACE(state);
+    Window()->setWindowState(state);
+    QTest::qWait(50);
+    EXPECT_EQ(Window()->size(), size);
+    EXPECT_FALSE(Window()->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized));
+  }
+}
+
+}  // namespace
+}  // namespace ui::qt

@@ -1,0 +1,366 @@
+// The window's finish on real Win32 windows: the arrow keys inside the type
+// choice, the focus mark at the start, the form and both boxes centred on the
+// work area, a box wide enough for its caption at 96 and 144 dpi, and the box
+// after a build in front with the focus on OK.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/mainform/mainform.h"
+#include "app/startup.h"
+#include "firmware/firmware_creation.h"
+#include "firmware/usb_config_header.h"
+#include "platform/windows/wide_text.h"
+#include "tests/support/package.h"
+#include "tests/support/test_support.h"
+#include "tests/ui_win32/boxes.h"
+#include "ui/win32/win32_ui.h"
+
+namespace uiwin32test {
+namespace {
+
+using platform::Narrow;
+using platform::Widen;
+
+const wchar_t kTitle[] = L"VARELUMEN DMX512 Interface Compiler";
+
+// The frame width a window needs at `dpi` to show `caption` whole: the text
+// in the system's caption font, the small icon before it, the close box
+// after it, and the frame on both sides.
+int FrameWidthForCaption(const std::wstring& caption, int dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  const int ownDpi = ui::win32::ScreenDpi();
+  metrics.lfCaptionFont.lfHeight = ::MulDiv(metrics.lfCaptionFont.lfHeight, dpi, ownDpi);
+  HFONT font = ::CreateFontIndirectW(&metrics.lfCaptionFont);
+  HDC dc = ::GetDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  SIZE text{};
+  ::GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(nullptr, dc);
+  ::DeleteObject(font);
+  const int chrome = ::GetSystemMetrics(SM_CXSMICON) + ::GetSystemMetrics(SM_CXSIZE) +
+                     2 * ::GetSystemMetrics(SM_CXFIXEDFRAME);
+  return static_cast<int>(text.cx) + ::MulDiv(chrome, dpi, ownDpi);
+}
+
+int WidthOf(const RECT& r) { return r.right - r.left; }
+
+// How far a window's frame lies from the middle of the work area, in pixels
+// along each axis (summed).
+int OffCentre(const RECT& frame) {
+  RECT work{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  return std::abs((frame.left + frame.right) - (work.left + work.right)) / 2 +
+         std::abs((frame.top + frame.bottom) - (work.top + work.bottom)) / 2;
+}
+
+// Sends a key through the form's dialog manager, as the message loop does.
+void PressThroughDialog(HWND form, WPARAM key) {
+  MSG msg{::GetFocus(), WM_KEYDOWN, key, 1, 0, {}};
+  if (!::IsDialogMessageW(form, &msg)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  PumpMessages(form);
+}
+
+class Win32WindowPolishTest : public ::testing::Test {
+ protected:
+  Win32WindowPolishTest() {
+    app::InitializeApplication(application);
+    form = std::make_unique<mainform::TForm1>(application, folder.Path());
+  }
+  void Show() {
+    Window().ShowCentred();
+    PumpMessages(Form());
+  }
+
+  ui::win32::Win32Form& Window() { return static_cast<ui::win32::Win32Form&>(form->Window()); }
+  HWND Form() { return Window().Handle(); }
+  HWND Control(const char* name) { return Window().ControlHandle(name); }
+  HWND Item(int index) {
+    HWND hwnd = Control("RadioGroup1");
+    for (int i = 0; i <= index; ++i) hwnd = ::GetWindow(hwnd, GW_HWNDNEXT);
+    return hwnd;
+  }
+
+  testsupport::TempFolder folder{"Politur"};
+  ui::win32::Win32Application application;
+  std::unique_ptr<mainform::TForm1> form;
+};
+
+TEST_F(Win32WindowPolishTest, ArrowKeysWrapRoundTheFourItemsAndEachMoveGenerates) {
+  Show();
+  const char* const kinds[] = {"0123456789", "0123456789ABCDEF", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                               "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
+  struct {
+    int from;
+    WPARAM key;
+    int to;
+  } moves[] = {
+      {3, VK_DOWN, 0}, {0, VK_UP, 3}, {3, VK_RIGHT, 0}, {0, VK_LEFT, 3}, {2, VK_DOWN, 3},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(std::to_string(move.from) + " key " + std::to_string(move.key));
+    form->RadioGroup1->SetItemIndex(move.from);
+    ::SetFocus(Item(move.from));
+    int changes = 0;
+    form->Edit1->OnChange = [&] { ++changes; };
+    PressThroughDialog(Form(), move.key);
+    EXPECT_EQ(::GetFocus(), Item(move.to)) << "the focus stays on the items";
+    EXPECT_EQ(form->RadioGroup1->ItemIndex(), move.to);
+    EXPECT_EQ(::SendMessageW(Item(move.to), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(changes, 1) << "the move generates as a click does";
+    const std::string serial = form->Edit1->Text();
+    EXPECT_EQ(serial.find_first_not_of(kinds[move.to]), std::string::npos) << serial;
+  }
+}
+
+TEST_F(Win32WindowPolishTest, Button1ShowsItsFocusMarkFromTheStart) {
+  Show();
+  ASSERT_EQ(::GetFocus(), Control("Button1"));
+  for (HWND hwnd : {Form(), Control("Button1")}) {
+    const LRESULT hidden = ::SendMessageW(hwnd, WM_QUERYUISTATE, 0, 0);
+    EXPECT_FALSE(hidden & UISF_HIDEFOCUS);
+  }
+}
+
+// Makes the work area smaller than the screen, as a taskbar at the bottom
+// and another at the left would, while it lives.
+class TaskbarsAround {
+ public:
+  TaskbarsAround() {
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &saved_, 0);
+    RECT work{saved_.left + 100, saved_.top, saved_.right, saved_.bottom - 40};
+    applied_ = ::SystemParametersInfoW(SPI_SETWORKAREA, 0, &work, 0) != FALSE;
+  }
+  ~TaskbarsAround() { ::SystemParametersInfoW(SPI_SETWORKAREA, 0, &saved_, 0); }
+  bool Applied() const {
+    RECT now{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &now, 0);
+    return applied_ && now.left == saved_.left + 100 && now.bottom == saved_.bottom - 40;
+  }
+
+ private:
+  RECT saved_{};
+  bool applied_ = false;
+};
+
+TEST_F(Win32WindowPolishTest, TheFormAndBothBoxesAreCentredOnTheWorkAreaAndOwnedByTheTitleWindow) {
+  TaskbarsAround taskbars;
+  ASSERT_TRUE(taskbars.Applied()) << "the system keeps its work area";
+  Show();
+  RECT frame{};
+  ::GetWindowRect(Form(), &frame);
+  EXPECT_LE(OffCentre(frame), 2);
+
+  const std::function<void()> boxes[] = {
+      [&] { application.ShowMessageBox(Narrow(kTitle), "Sie haben zu wenig Zeichen eingegeben!"); },
+      [&] { application.ShowErrorBox(Narrow(kTitle), "Zugriff verweigert."); },
+  };
+  for (const auto& show : boxes) {
+    BoxAnswerer answerer;
+    show();
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    const BoxInfo& box = answerer.boxes[0];
+    SCOPED_TRACE(Narrow(box.text));
+    EXPECT_LE(OffCentre(box.frame), 2);
+    EXPECT_EQ(box.owner, application.ApplicationWindow());
+  }
+}
+
+TEST_F(Win32WindowPolishTest, TheMessageBoxIsWideEnoughForItsWholeCaption) {
+  Show();
+  for (const char* text : {"", "OK", "Sie haben zu wenig Zeichen eingegeben!"}) {
+    SCOPED_TRACE(text);
+    BoxAnswerer answerer;
+    application.ShowMessageBox(Narrow(kTitle), text);
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].caption, kTitle);
+    EXPECT_GE(WidthOf(answerer.boxes[0].frame), FrameWidthForCaption(kTitle, 96));
+  }
+  // The error box is the system's own; what it makes of the caption is
+  // recorded, not judged.
+  BoxAnswerer answerer;
+  application.ShowErrorBox(Narrow(kTitle), "Zugriff verweigert.");
+  ASSERT_EQ(answerer.boxes.size(), 1u);
+  std::printf(
+      "the system's error box with a short text at 96 dpi: %d px wide, the caption needs %d px\n",
+      WidthOf(answerer.boxes[0].frame), FrameWidthForCaption(kTitle, 96));
+}
+
+// Sets the system's resolution that programs started from now on get, and
+// puts the one before back when it goes.
+class SystemDpi {
+ public:
+  explicit SystemDpi(DWORD dpi) {
+    DWORD size = sizeof saved_;
+    had_ = ::RegGetValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &saved_,
+                          &size) == ERROR_SUCCESS;
+    Set(dpi);
+  }
+  ~SystemDpi() {
+    if (had_) {
+      Set(saved_);
+    } else {
+      ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels");
+    }
+  }
+
+ private:
+  static constexpr const wchar_t* kKey = L"Control Panel\\Desktop";
+  static void Set(DWORD dpi) {
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &dpi, sizeof dpi);
+  }
+  DWORD saved_ = 96;
+  bool had_ = false;
+};
+
+// Firmwaretool.exe in a package folder of its own, ended when the object goes.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const testsupport::TempFolder& folder) {
+    started_ = StartProgram(FT_PROGRAM_PATH, folder.Path(), folder.Path(), process_);
+    if (started_) main_ = WaitForWindow(process_.dwProcessId, L"Firmwaretool", true);
+  }
+  ~RunningProgram() {
+    if (!started_) return;
+    for (HWND box : DialogWindows(process_.dwProcessId)) AnswerBox(box, Answer::Enter);
+    if (main_ != nullptr) {
+      for (int i = 0; i < 200 && !::IsWindowEnabled(main_); ++i) ::Sleep(25);
+      ::PostMessageW(main_, WM_CLOSE, 0, 0);
+    }
+    if (::WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) {
+      ::TerminateProcess(process_.hProcess, 1);
+    }
+    ::CloseHandle(process_.hThread);
+    ::CloseHandle(process_.hProcess);
+  }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  HWND Main() const { return main_; }
+  DWORD ProcessId() const { return process_.dwProcessId; }
+  DWORD ThreadId() const { return process_.dwThreadId; }
+  HWND Child(const wchar_t* className, const wchar_t* text = nullptr) const {
+    return ::FindWindowExW(main_, nullptr, className, text);
+  }
+  // Puts `serial` into Edit1 and presses Button1; the box that answers, or nullptr.
+  HWND CreateFirmware(const std::wstring& serial) const {
+    ::SendMessageW(Child(L"Edit"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(serial.c_str()));
+    ::PostMessageW(Child(L"Button", L"Firmware erstellen..."), BM_CLICK, 0, 0);
+    return WaitForBox(process_.dwProcessId);
+  }
+  // Closes the box and waits until the main window takes input again.
+  void Answer(HWND box) const {
+    AnswerBox(box, uiwin32test::Answer::Enter);
+    for (int i = 0; i < 200 && !::IsWindowEnabled(main_); ++i) ::Sleep(25);
+  }
+
+ private:
+  PROCESS_INFORMATION process_{};
+  bool started_ = false;
+  HWND main_ = nullptr;
+};
+
+TEST(Win32ProgramPolishTest, At144DpiTheProgramsMessageBoxShowsItsWholeCaption) {
+  testsupport::TempFolder folder("Politur 144");
+  testsupport::MakeFolder(folder / "usbdrv");
+  testsupport::WriteFileBytes(folder / "CompileAs.bat", testsupport::RecordingScript());
+  testsupport::MakeFolder(firmware::HeaderFilePath(folder.Path()));  // the error box's cause
+  std::unique_ptr<RunningProgram> program;
+  {
+    SystemDpi dpi(144);
+    program = std::make_unique<RunningProgram>(folder);
+  }
+  ASSERT_NE(program->Main(), nullptr) << "the program did not start";
+  RECT client{};
+  ::GetClientRect(program->Main(), &client);
+  ASSERT_EQ(client.right, ::MulDiv(337, 144, 96)) << "the program runs at 144 dpi";
+
+  HWND refusal = program->CreateFirmware(L"ABC");
+  ASSERT_NE(refusal, nullptr);
+  const BoxInfo message = ReadBox(refusal);
+  EXPECT_EQ(Narrow(message.text), firmware::kTooFewCharacters);
+  EXPECT_EQ(message.caption, kTitle);
+  EXPECT_GE(WidthOf(message.frame), FrameWidthForCaption(kTitle, 144));
+  program->Answer(refusal);
+
+  // The error box is the system's own; what it makes of the caption is
+  // recorded, not judged.
+  HWND error = program->CreateFirmware(L"ABCDEFGH12345678");
+  ASSERT_NE(error, nullptr);
+  const BoxInfo stop = ReadBox(error);
+  EXPECT_EQ(stop.caption, kTitle);
+  EXPECT_NE(stop.icon, nullptr);
+  RecordProperty("error_box_frame_width", WidthOf(stop.frame));
+  RecordProperty("caption_needs", FrameWidthForCaption(kTitle, 144));
+  std::printf("the system's error box at 144 dpi: %d px wide, the caption needs %d px\n",
+              WidthOf(stop.frame), FrameWidthForCaption(kTitle, 144));
+  program->Answer(error);
+}
+
+// A window of the test's own that takes the foreground, as the build
+// script's console does.
+class ForegroundThief {
+ public:
+  ForegroundThief() {
+    hwnd_ = ::CreateWindowExW(0, L"STATIC", L"Konsole", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                              300, 200, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  }
+  ~ForegroundThief() { ::DestroyWindow(hwnd_); }
+  HWND Take() {
+    ::SetForegroundWindow(hwnd_);
+    PumpMessages();
+    return ::GetForegroundWindow();
+  }
+  HWND Handle() const { return hwnd_; }
+
+ private:
+  HWND hwnd_ = nullptr;
+};
+
+TEST(Win32ProgramPolishTest, AfterABuildItsBoxComesToTheFrontWithTheFocusOnOk) {
+  testsupport::TempFolder folder("Politur Bau");
+  testsupport::MakeFolder(folder / "usbdrv");
+  // Runs until the test lets it end.
+  testsupport::WriteFileBytes(folder / "CompileAs.bat",
+                              "@echo off\r\n"
+                              "echo [%*]>> \"%~dp0runs.txt\"\r\n"
+                              ":wait\r\n"
+                              "if not exist \"%~dp0go\" goto wait\r\n");
+  RunningProgram program(folder);
+  ASSERT_NE(program.Main(), nullptr);
+  ::PostMessageW(program.Child(L"Button", L"Firmware erstellen..."), BM_CLICK, 0, 0);
+  ASSERT_TRUE(testsupport::WaitForFile(folder / "runs.txt"));
+
+  ForegroundThief thief;
+  ASSERT_EQ(thief.Take(), thief.Handle()) << "another window is in front during the build";
+  testsupport::WriteFileBytes(folder / "go", "");
+  HWND box = WaitForBox(program.ProcessId());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Narrow(ReadBox(box).text), firmware::SuccessMessage(folder.Path()));
+  for (int i = 0; i < 100 && ::GetForegroundWindow() != box; ++i) {
+    PumpMessages();
+    ::Sleep(20);
+  }
+  EXPECT_EQ(::GetForegroundWindow(), box);
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  ASSERT_TRUE(::GetGUIThreadInfo(program.ThreadId(), &gui));
+  EXPECT_EQ(gui.hwndActive, box);
+  EXPECT_EQ(gui.hwndFocus, ::GetDlgItem(box, IDOK));
+  program.Answer(box);
+}
+
+}  // namespace
+}  // namespace uiwin32test
