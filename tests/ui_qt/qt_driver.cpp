@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 #include "tests/ui/conformance.h"
 #include "ui/qt/qt_ui.h"
@@ -18,20 +19,24 @@ namespace {
 
 using ui::qt::QtForm;
 
-// One QApplication for the whole test program.
-void EnsureQApplication() {
-  static int argc = 1;
-  static char name[] = "conformance";
-  static char* argv[] = {name, nullptr};
-  static QApplication* application = new QApplication(argc, argv);
-  (void)application;
-}
+// One QApplication for the whole test program, made before the first test
+// and gone after the last; each driver's QtApplication uses it.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { application_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[12] = "conformance";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> application_;
+};
+[[maybe_unused]] const auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class QtDriver final : public Driver {
  public:
-  QtDriver() { EnsureQApplication(); }
-  ~QtDriver() override { application_.reset(); }
-
   ui::Application& Application() override { return *application_; }
   void Show(ui::Form& form) override {
     Qt(form).ShowCentred();
