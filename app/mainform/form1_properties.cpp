@@ -1,4 +1,7 @@
 // The stored properties of Form1. Layout changes go here and nowhere else.
+// The tab orders 0 and 3 belong to the hidden memos, which have no control
+// here (TForm1 keeps their text): the gaps are theirs, and the order of the
+// remaining stops is what counts.
 #include "app/mainform/mainform.h"
 #include "firmware/usb_config_template.h"
 

@@ -34,6 +34,8 @@ class TForm1 {
   // when the window was closed before the script ended.
   std::optional<platform::ScriptOutcome> AwaitBuild(const std::string& script);
 
+  // Members are built in the order declared: window_ must exist before the
+  // public control fields below are looked up in it.
   ui::Application& application_;
   std::unique_ptr<ui::Form> window_;
   std::string programFolder_;
@@ -46,7 +48,9 @@ class TForm1 {
   ui::Label* Label1;
   ui::Label* Label2;
   // XPManifest1 has no counterpart: the manifest is a resource of the program file.
-  std::string Memo2;  // the header text written last
+  // The header text written last; its stored text is the one line "Memo2"
+  // until the first write.
+  std::string Memo2;
   ui::Button* Button2;
   ui::RadioGroup* RadioGroup1;
 

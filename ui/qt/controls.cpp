@@ -21,7 +21,7 @@ namespace ui::qt {
 
 namespace {
 
-// A push button that answers Enter as a Windows button does while it has the
+// A push button that answers Enter while it has the
 // focus; Space is handled by Qt already. It is never a default button.
 class PushButton final : public QPushButton {
  public:
@@ -39,7 +39,7 @@ class PushButton final : public QPushButton {
   }
 };
 
-// A radio item that, like a Windows one, takes a click anywhere on its area,
+// A radio item that takes a click anywhere on its area,
 // not only on its circle and text, and whose arrow keys go round the group:
 // from the last item to the first and back, each move a click.
 class RadioItem final : public QRadioButton {
