@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
-#include <vector>
 
 namespace firmware {
 
@@ -126,25 +125,25 @@ std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& ou
   std::string text =
       "Die Firmware konnte nicht erstellt werden: \"" + std::string(kScriptName) + "\" " + how;
 
-  // The last lines of the output, without blank lines at its end.
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : outcome.outputTail) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else if (c != '\r') {
-      line += c;
-    }
+  // The last lines of the output, without blank lines at its end and with
+  // CR LF as line break.
+  std::string_view output = outcome.outputTail;
+  while (!output.empty() &&
+         std::string_view(" \t\r\n").find(output.back()) != std::string_view::npos)
+    output.remove_suffix(1);
+  std::size_t start = output.size();
+  for (std::size_t lines = 0; start > 0 && lines < kShownOutputLines; --start) {
+    if (output[start - 1] == '\n' && ++lines == kShownOutputLines) break;
   }
-  if (!line.empty()) lines.push_back(line);
-  while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos)
-    lines.pop_back();
-  if (!lines.empty()) {
-    text += "\r\n\r\n" + std::string(kOutputHeading);
-    const std::size_t first =
-        lines.size() > kShownOutputLines ? lines.size() - kShownOutputLines : 0;
-    for (std::size_t i = first; i < lines.size(); ++i) text += "\r\n" + lines[i];
+  if (!output.empty()) {
+    text += "\r\n\r\n" + std::string(kOutputHeading) + "\r\n";
+    for (char c : output.substr(start)) {
+      if (c == '\n') {
+        text += "\r\n";
+      } else if (c != '\r') {
+        text += c;
+      }
+    }
   }
   return text;
 }

@@ -95,13 +95,16 @@ std::optional<platform::ScriptOutcome> TForm1::AwaitBuild(const std::string& scr
 
   // Shared with the waiting thread, which outlives this call when the
   // window is closed first.
-  auto started = std::make_shared<platform::StartedScript>(
-      platform::StartScript(script, Edit1->Text(), OwnerOf(*window_)));
-  auto outcome = std::make_shared<platform::ScriptOutcome>();
-  if (!application_.AwaitBackground([started, outcome] { *outcome = started->Wait(); })) {
+  struct Build {
+    platform::StartedScript started;
+    platform::ScriptOutcome outcome;
+  };
+  auto build = std::make_shared<Build>(
+      Build{platform::StartScript(script, Edit1->Text(), OwnerOf(*window_)), {}});
+  if (!application_.AwaitBackground([build] { build->outcome = build->started.Wait(); })) {
     return std::nullopt;
   }
-  return *outcome;
+  return build->outcome;
 }
 
 void TForm1::Button1Click(ui::Control* /*Sender*/) {

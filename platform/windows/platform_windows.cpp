@@ -5,7 +5,6 @@
 #include <ntsecapi.h>
 #include <shellapi.h>
 
-#include <set>
 #include <vector>
 
 #include "platform/platform.h"
@@ -73,8 +72,9 @@ void WriteNewFile(const std::string& path, std::string_view bytes) {
   std::wstring temporary;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (unsigned attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary = target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                std::to_wstring(attempt);
+    wchar_t suffix[40];
+    ::wsprintfW(suffix, L".tmp-%lu-%u", ::GetCurrentProcessId(), attempt);
+    temporary = target + suffix;
     file = ::CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     const DWORD cause = ::GetLastError();
@@ -159,52 +159,58 @@ StartedScript StartScript(const std::string& script, const std::string& argument
   return StartedScript(std::move(native));
 }
 
+struct PackageLock::Native {
+  // One name per package folder: Windows compares paths without regard to
+  // case, and a mutex name may hold no backslash, so the name is a hash of
+  // the folder's upper-case path.
+  wchar_t name[64] = {};
+  HANDLE mutex = nullptr;
+  Native* next = nullptr;  // the next package this process holds
+  ~Native();
+};
+
 namespace {
 
 // The packages this process holds: a named mutex is its owner thread's
 // again when that thread asks once more, and a second build in one process
 // must find the package held as well.
 SRWLOCK heldLock = SRWLOCK_INIT;
-std::set<std::wstring> heldPackages;
+PackageLock::Native* held = nullptr;
 
-class HeldPackages {
- public:
-  HeldPackages() { ::AcquireSRWLockExclusive(&heldLock); }
-  ~HeldPackages() { ::ReleaseSRWLockExclusive(&heldLock); }
-  HeldPackages(const HeldPackages&) = delete;
-  HeldPackages& operator=(const HeldPackages&) = delete;
-  std::set<std::wstring>& operator*() { return heldPackages; }
-};
-
-// One name per package folder: Windows compares paths without regard to
-// case, and a mutex name may hold no backslash, so the name is a hash of
-// the folder's upper-case path.
-std::wstring PackageMutexName(const std::string& folder) {
-  std::wstring path = Widen(folder);
-  if (!path.empty()) ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
-  std::uint64_t hash = 1469598103934665603ULL;
-  for (wchar_t unit : path) {
-    hash ^= static_cast<std::uint16_t>(unit);
-    hash *= 1099511628211ULL;
+// Adds the package to those held, or answers false when it is held already.
+bool Hold(PackageLock::Native* native) {
+  ::AcquireSRWLockExclusive(&heldLock);
+  bool free = true;
+  for (auto* other = held; other != nullptr; other = other->next) {
+    if (::lstrcmpW(other->name, native->name) == 0) free = false;
   }
-  wchar_t name[64];
-  ::wsprintfW(name, L"Local\\VarelumenFirmwaretool-%08lX%08lX",
-              static_cast<unsigned long>(hash >> 32), static_cast<unsigned long>(hash));
-  return name;
+  if (free) {
+    native->next = held;
+    held = native;
+  }
+  ::ReleaseSRWLockExclusive(&heldLock);
+  return free;
+}
+
+void LetGo(PackageLock::Native* native) {
+  ::AcquireSRWLockExclusive(&heldLock);
+  for (auto** link = &held; *link != nullptr; link = &(*link)->next) {
+    if (*link == native) {
+      *link = native->next;
+      break;
+    }
+  }
+  ::ReleaseSRWLockExclusive(&heldLock);
 }
 
 }  // namespace
 
-struct PackageLock::Native {
-  std::wstring name;
-  HANDLE mutex = nullptr;
-  ~Native() {
-    if (mutex == nullptr) return;
-    ::ReleaseMutex(mutex);
-    ::CloseHandle(mutex);
-    (*HeldPackages()).erase(name);
-  }
-};
+PackageLock::Native::~Native() {
+  if (mutex == nullptr) return;
+  ::ReleaseMutex(mutex);
+  ::CloseHandle(mutex);
+  LetGo(this);
+}
 
 PackageLock::PackageLock(std::unique_ptr<Native> native) : native_(std::move(native)) {}
 PackageLock::PackageLock(PackageLock&&) noexcept = default;
@@ -213,24 +219,30 @@ PackageLock::~PackageLock() = default;
 
 std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
   auto native = std::make_unique<Native>();
-  native->name = PackageMutexName(folder);
-  if (!(*HeldPackages()).insert(native->name).second) return std::nullopt;
-  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, native->name.c_str());
-  if (mutex != nullptr) {
-    // An abandoned mutex (its holder died) is ours now, like a free one.
-    const DWORD waited = ::WaitForSingleObject(mutex, 0);
-    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-      ::CloseHandle(mutex);
-      (*HeldPackages()).erase(native->name);
-      return std::nullopt;
-    }
+  std::wstring path = Widen(folder);
+  if (!path.empty()) ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+  std::uint64_t hash = 1469598103934665603ULL;
+  for (wchar_t unit : path) {
+    hash ^= static_cast<std::uint16_t>(unit);
+    hash *= 1099511628211ULL;
   }
-  native->mutex = mutex;
+  ::wsprintfW(native->name, L"Local\\VarelumenFirmwaretool-%08lX%08lX",
+              static_cast<unsigned long>(hash >> 32), static_cast<unsigned long>(hash));
+  if (!Hold(native.get())) return std::nullopt;
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, native->name);
   if (mutex == nullptr) {
     // No mutex to be had: nothing to share the package with either.
-    (*HeldPackages()).erase(native->name);
-    native->name.clear();
+    LetGo(native.get());
+    return PackageLock(std::move(native));
   }
+  // An abandoned mutex (its holder died) is ours now, like a free one.
+  const DWORD waited = ::WaitForSingleObject(mutex, 0);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    ::CloseHandle(mutex);
+    LetGo(native.get());
+    return std::nullopt;
+  }
+  native->mutex = mutex;
   return PackageLock(std::move(native));
 }
 
