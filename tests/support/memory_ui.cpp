@@ -43,22 +43,20 @@ void MemoryEdit::Backspace() {
 
 void MemoryEdit::ReplaceAll(const std::string& text) { UserChange(text); }
 
-void MemoryLabel::SetEnabled(bool enabled) {
-  if (!enabled && form != nullptr) form->Disabling(*this);
-  enabled_ = enabled;
+namespace {
+
+// A control being disabled hands the focus on first.
+void SetEnabledOn(MemoryForm* form, const ui::Control& control, bool enabled, bool& flag) {
+  if (!enabled && form != nullptr) form->Disabling(control);
+  flag = enabled;
 }
-void MemoryEdit::SetEnabled(bool enabled) {
-  if (!enabled && form != nullptr) form->Disabling(*this);
-  enabled_ = enabled;
-}
-void MemoryButton::SetEnabled(bool enabled) {
-  if (!enabled && form != nullptr) form->Disabling(*this);
-  enabled_ = enabled;
-}
-void MemoryRadioGroup::SetEnabled(bool enabled) {
-  if (!enabled && form != nullptr) form->Disabling(*this);
-  enabled_ = enabled;
-}
+
+}  // namespace
+
+void MemoryLabel::SetEnabled(bool enabled) { SetEnabledOn(form, *this, enabled, enabled_); }
+void MemoryEdit::SetEnabled(bool enabled) { SetEnabledOn(form, *this, enabled, enabled_); }
+void MemoryButton::SetEnabled(bool enabled) { SetEnabledOn(form, *this, enabled, enabled_); }
+void MemoryRadioGroup::SetEnabled(bool enabled) { SetEnabledOn(form, *this, enabled, enabled_); }
 
 void MemoryButton::Click() {
   if (enabled_) ui::RunGuarded(OnClick);

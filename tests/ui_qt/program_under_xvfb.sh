@@ -7,21 +7,7 @@ set -euo pipefail
 program=$1
 close_window=$2
 
-fail() {
-  echo "FAIL: $*" >&2
-  if [ -n "${work:-}" ] && [ -f "$work/program.log" ]; then cat "$work/program.log" >&2; fi
-  exit 1
-}
-
-# Polls a condition for up to ten seconds.
-wait_for() {
-  local i
-  for i in $(seq 100); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+. "$(dirname "$0")/../support/script_helpers.sh"
 
 work=$(mktemp -d)
 xvfb_pid=""

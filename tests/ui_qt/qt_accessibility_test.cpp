@@ -19,24 +19,11 @@
 #include "app/mainform/mainform.h"
 #include "app/startup.h"
 #include "tests/support/test_support.h"
+#include "tests/ui_qt/qt_test_application.h"
 #include "ui/qt/qt_ui.h"
 
 namespace ui::qt {
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { application_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[24] = "qt_accessibility_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> application_;
-};
-[[maybe_unused]] const auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 QString Text(QObject* object, QAccessible::Text which) {
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);

@@ -12,28 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/conformance.h"
+#include "tests/ui_qt/qt_test_application.h"
 #include "ui/qt/qt_ui.h"
 
 namespace uiconformance {
 namespace {
 
 using ui::qt::QtForm;
-
-// One QApplication for the whole test program, made before the first test
-// and gone after the last; each driver's QtApplication uses it.
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { application_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[12] = "conformance";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> application_;
-};
-[[maybe_unused]] const auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class QtDriver final : public Driver {
  public:

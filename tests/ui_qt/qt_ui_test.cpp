@@ -32,6 +32,7 @@
 #include "tests/support/expected_texts.h"
 #include "tests/support/package.h"
 #include "tests/support/test_support.h"
+#include "tests/ui_qt/qt_test_application.h"
 
 namespace ui::qt {
 namespace {
@@ -41,21 +42,6 @@ using testsupport::TempFolder;
 using testsupport::WriteFileBytes;
 
 using testsupport::kTitle;
-
-// One QApplication for the whole test program; each test's QtApplication uses it.
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { application_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[12] = "qt_ui_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> application_;
-};
-[[maybe_unused]] const auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 bool AllOf(const QString& text, const char* allowed, int length = 16) {
   if (text.size() != length) return false;

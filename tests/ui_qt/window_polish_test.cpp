@@ -25,26 +25,13 @@
 #include "app/mainform/mainform.h"
 #include "app/startup.h"
 #include "tests/support/test_support.h"
+#include "tests/ui_qt/qt_test_application.h"
 #include "ui/qt/qt_ui.h"
 
 namespace ui::qt {
 namespace {
 
 const char kTitle[] = "VARELUMEN DMX512 Interface Compiler";
-
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { application_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[20] = "window_polish_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> application_;
-};
-[[maybe_unused]] const auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // Calls `look` with each modal box once it is shown, then closes it.
 class BoxWatcher {

@@ -208,4 +208,20 @@ void PumpMessages(HWND dialog) {
   }
 }
 
+// Sends a key through the form's dialog manager, as the message loop does.
+void PressKey(HWND form, WPARAM key, bool shift) {
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_SHIFT] = shift ? 0x80 : 0;
+  ::SetKeyboardState(keys);
+  MSG msg{::GetFocus(), WM_KEYDOWN, key, 1, 0, {}};
+  if (!::IsDialogMessageW(form, &msg)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  keys[VK_SHIFT] = 0;
+  ::SetKeyboardState(keys);
+  PumpMessages(form);
+}
+
 }  // namespace uiwin32test

@@ -74,6 +74,10 @@ HWND WaitForBox(DWORD processId);
 bool StartProgram(const wchar_t* program, const std::string& folder, const std::string& current,
                   PROCESS_INFORMATION& process);
 
+// Sends a key to the focused window through the form's dialog manager, as
+// the message loop does, with Shift held where asked, then runs the messages.
+void PressKey(HWND form, WPARAM key, bool shift = false);
+
 // Runs the messages waiting for this thread, through the dialog manager of
 // `dialog` when given.
 void PumpMessages(HWND dialog = nullptr);

@@ -37,22 +37,6 @@ RECT ClientRectOf(HWND control) {
   return r;
 }
 
-// Sends a key through the form's dialog manager, as the message loop does.
-void PressKey(HWND form, WPARAM key, bool shift = false) {
-  BYTE keys[256] = {};
-  ::GetKeyboardState(keys);
-  keys[VK_SHIFT] = shift ? 0x80 : 0;
-  ::SetKeyboardState(keys);
-  MSG msg{::GetFocus(), WM_KEYDOWN, key, 1, 0, {}};
-  if (!::IsDialogMessageW(form, &msg)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-  keys[VK_SHIFT] = 0;
-  ::SetKeyboardState(keys);
-  PumpMessages(form);
-}
-
 void TypeInto(HWND edit, std::wstring_view text) {
   for (wchar_t c : text) ::SendMessageW(edit, WM_CHAR, c, 1);
 }

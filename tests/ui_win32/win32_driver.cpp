@@ -61,18 +61,8 @@ class Win32Driver final : public Driver {
       uiwin32test::PumpMessages(dialog);
       return;
     }
-    BYTE keys[256] = {};
-    ::GetKeyboardState(keys);
-    keys[VK_SHIFT] = key == Key::ShiftTab ? 0x80 : 0;
-    ::SetKeyboardState(keys);
-    MSG msg{focus, WM_KEYDOWN, key == Key::Enter ? WPARAM{VK_RETURN} : WPARAM{VK_TAB}, 1, 0, {}};
-    if (!::IsDialogMessageW(dialog, &msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    keys[VK_SHIFT] = 0;
-    ::SetKeyboardState(keys);
-    uiwin32test::PumpMessages(dialog);
+    uiwin32test::PressKey(dialog, key == Key::Enter ? WPARAM{VK_RETURN} : WPARAM{VK_TAB},
+                          key == Key::ShiftTab);
   }
   std::string Focus(ui::Form& form) override {
     HWND focus = ::GetFocus();

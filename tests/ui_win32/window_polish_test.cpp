@@ -63,16 +63,6 @@ int OffCentre(const RECT& frame) {
          std::abs((frame.top + frame.bottom) - (work.top + work.bottom)) / 2;
 }
 
-// Sends a key through the form's dialog manager, as the message loop does.
-void PressThroughDialog(HWND form, WPARAM key) {
-  MSG msg{::GetFocus(), WM_KEYDOWN, key, 1, 0, {}};
-  if (!::IsDialogMessageW(form, &msg)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-  PumpMessages(form);
-}
-
 class Win32WindowPolishTest : public ::testing::Test {
  protected:
   Win32WindowPolishTest() {
@@ -115,7 +105,7 @@ TEST_F(Win32WindowPolishTest, ArrowKeysWrapRoundTheFourItemsAndEachMoveGenerates
     ::SetFocus(Item(move.from));
     int changes = 0;
     form->Edit1->OnChange = [&] { ++changes; };
-    PressThroughDialog(Form(), move.key);
+    PressKey(Form(), move.key);
     EXPECT_EQ(::GetFocus(), Item(move.to)) << "the focus stays on the items";
     EXPECT_EQ(form->RadioGroup1->ItemIndex(), move.to);
     EXPECT_EQ(::SendMessageW(Item(move.to), BM_GETCHECK, 0, 0), BST_CHECKED);
