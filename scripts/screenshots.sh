@@ -34,16 +34,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
+. tests/support/script_helpers.sh
 . tests/support/xvfb.sh
 start_xvfb "${FT_XVFB_DISPLAY:-140}" "$work/xvfb.log" || { echo "screenshots.sh: no Xvfb" >&2; exit 1; }
 export DISPLAY=$xvfb_display
 
 title="VARELUMEN DMX512 Interface Compiler"
-find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true; }
-
 # The window that holds WINDOW directly below the root: the window manager's
 # frame, with the caption it draws.
-frame_of() {
+toplevel_of() {
   local window=$1 parent
   while :; do
     parent=$(xwininfo -tree -id "$window" | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
@@ -68,16 +67,6 @@ position_of() {
   xwininfo -id "$1" | awk '/Relative upper-left X/ {x = $4} /Relative upper-left Y/ {y = $4} END {print x, y}'
 }
 
-# Waits until the command succeeds, for at most 20 seconds.
-wait_for() {
-  local i
-  for i in $(seq 200); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
 # Tab from Button1 to Edit1 selects its text; four digits replace it; back to
 # Button1 and Enter: the box that says the serial is too short.
 ask_for_refusal() {
@@ -92,13 +81,9 @@ ask_for_refusal() {
 
 # Waits for the window titled "Firmwaretool", dumps it to PNG, ends the program.
 shoot() {  # shoot PID FILE
-  local window="" i
-  for i in $(seq 200); do
-    window=$(find_window Firmwaretool)
-    [ -z "$window" ] || break
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "screenshots.sh: no window for $2" >&2; exit 1; }
+  wait_for '[ -n "$(find_window Firmwaretool)" ]' 20 || { echo "screenshots.sh: no window for $2" >&2; exit 1; }
+  local window
+  window=$(find_window Firmwaretool)
   sleep 1  # the first paint
   xwd -silent -id "$window" | xwdtopnm 2>/dev/null | pnmtopng >"$2"
   kill "$1" 2>/dev/null || true
@@ -116,24 +101,19 @@ for dpi in 96 144; do
   shoot $! "$out/linux-${dpi}dpi.png"
 done
 
-# The boxes under IceWM, with its defaults rather than the user's settings.
-export HOME=$work/home
-mkdir -p "$HOME"
-icewm >"$work/icewm.log" 2>&1 &
-wm_pid=$!
-wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-  { echo "screenshots.sh: IceWM did not start" >&2; exit 1; }
+# The boxes under IceWM.
+start_icewm "$work/home" "$work/icewm.log" || { echo "screenshots.sh: IceWM did not start" >&2; exit 1; }
 for dpi in 96 144; do
   QT_FONT_DPI=$dpi "$package/firmwaretool" >"$work/qt-box-$dpi.log" 2>&1 &
   program=$!
-  wait_for '[ -n "$(find_window Firmwaretool)" ]' || { echo "screenshots.sh: no window" >&2; exit 1; }
+  wait_for '[ -n "$(find_window Firmwaretool)" ]' 20 || { echo "screenshots.sh: no window" >&2; exit 1; }
   main=$(find_window Firmwaretool)
   sleep 1
   xdotool windowactivate --sync "$main"
   ask_for_refusal
-  wait_for '[ -n "$(find_box)" ]' || { echo "screenshots.sh: no box at $dpi dpi" >&2; exit 1; }
+  wait_for '[ -n "$(find_box)" ]' 20 || { echo "screenshots.sh: no box at $dpi dpi" >&2; exit 1; }
   sleep 1
-  xwd -silent -id "$(frame_of "$(find_box)")" | xwdtopnm 2>/dev/null |
+  xwd -silent -id "$(toplevel_of "$(find_box)")" | xwdtopnm 2>/dev/null |
     pnmtopng >"$out/linux-box-${dpi}dpi.png"
   echo "Wrote $out/linux-box-${dpi}dpi.png"
   kill "$program" 2>/dev/null || true
@@ -163,17 +143,17 @@ for dpi in 96 144; do
   wine explorer "/desktop=shots,$size" "$(winepath -w "$package/Firmwaretool.exe")" \
     >"$work/wine-box-$dpi.log" 2>&1 &
   program=$!
-  wait_for '[ -n "$(find_window "shots - Wine desktop")" ]' ||
+  wait_for '[ -n "$(find_window "shots - Wine desktop")" ]' 20 ||
     { echo "screenshots.sh: no Wine desktop at $dpi dpi" >&2; exit 1; }
   desktop=$(find_window "shots - Wine desktop")
   # Wine gives each of the program's windows an X window inside the
   # desktop's, with the frame and caption that Wine draws; the keys go to
   # the main window's.
-  wait_for '[ -n "$(find_window Firmwaretool)" ]' || { echo "screenshots.sh: no window" >&2; exit 1; }
+  wait_for '[ -n "$(find_window Firmwaretool)" ]' 20 || { echo "screenshots.sh: no window" >&2; exit 1; }
   sleep 2  # the first paint
   xdotool windowfocus --sync "$(find_window Firmwaretool)"
   ask_for_refusal
-  wait_for '[ -n "$(find_box)" ]' || { echo "screenshots.sh: no box at $dpi dpi" >&2; exit 1; }
+  wait_for '[ -n "$(find_box)" ]' 20 || { echo "screenshots.sh: no box at $dpi dpi" >&2; exit 1; }
   box=$(find_box)
   sleep 1
   # The desktop's picture leaves the box's area blank: the box goes on top.

@@ -37,7 +37,6 @@ SCRIPT
 (cd "$work" && exec "$package/firmwaretool") >"$work/program.log" 2>&1 &
 program_pid=$!
 
-find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
 wait_for '[ -n "$(find_window Firmwaretool)" ]' || fail "the main window did not appear"
 window=$(find_window Firmwaretool)
 xdotool windowfocus --sync "$window"

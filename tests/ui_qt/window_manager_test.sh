@@ -26,13 +26,7 @@ trap cleanup EXIT
 . "$(dirname "$0")/../support/xvfb.sh"
 start_xvfb "${FT_XVFB_DISPLAY:-170}" "$work/xvfb.log" || fail "could not start Xvfb on a free display"
 export DISPLAY=$xvfb_display
-# IceWM with its defaults, none of the user's settings.
-export HOME=$work/home
-mkdir -p "$HOME"
-icewm >"$work/icewm.log" 2>&1 &
-wm_pid=$!
-wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-  fail "IceWM did not start"
+start_icewm "$work/home" "$work/icewm.log" || fail "IceWM did not start"
 wait_for 'xprop -root _NET_WORKAREA 2>/dev/null | grep -q "="' || fail "IceWM gave no work area"
 
 # A build script that, like a console, puts a window of its own in front and
@@ -49,8 +43,6 @@ SCRIPT
 
 (cd "$package" && exec ./firmwaretool) >"$work/program.log" 2>&1 &
 program_pid=$!
-
-find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
 
 # The frame of a client window as "left top width height".
 frame_of() {
