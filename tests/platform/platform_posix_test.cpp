@@ -1,6 +1,9 @@
 // The POSIX platform layer: the header replaced whole, the awaited script
 // and its outcome, the package lock.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -110,6 +113,90 @@ TEST(PlatformPosix, TheNewFileKeepsTheAccessRightsOfTheOldOne) {
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0664u);
 }
+
+// Sets or clears a file's or folder's immutable flag; false where the file
+// system or the caller cannot.
+bool SetImmutable(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+// Makes a file or folder unchangeable for as long as it lives. Root ignores
+// access rights, so for root the entry is made immutable (which binds root as
+// well); anyone else gets it without write permission.
+class Unchangeable {
+ public:
+  explicit Unchangeable(const std::string& path) : path_(path) {
+    if (::geteuid() == 0) {
+      immutable_ = SetImmutable(path, true);
+      expected_ = EPERM;
+    } else {
+      struct stat info {};
+      mode_ = ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+      held_ = ::chmod(path.c_str(), mode_ & ~0222) == 0;
+      expected_ = EACCES;
+    }
+  }
+  ~Unchangeable() {
+    if (immutable_) SetImmutable(path_, false);
+    if (held_) ::chmod(path_.c_str(), mode_);
+  }
+  Unchangeable(const Unchangeable&) = delete;
+  Unchangeable& operator=(const Unchangeable&) = delete;
+
+  bool Holds() const { return immutable_ || held_; }
+  // The cause the system gives for a change it refuses.
+  int ExpectedError() const { return expected_; }
+
+ private:
+  std::string path_;
+  bool immutable_ = false;
+  bool held_ = false;
+  mode_t mode_ = 0;
+  int expected_ = 0;
+};
+
+struct UnchangeableCase {
+  const char* name;
+  const char* locked;  // "" for the folder itself, else a name inside it
+};
+
+void PrintTo(const UnchangeableCase& c, std::ostream* out) { *out << c.name; }
+
+class PlatformPosixUnchangeable : public testing::TestWithParam<UnchangeableCase> {};
+
+TEST_P(PlatformPosixUnchangeable, TheOldHeaderStaysWholeAndTheCauseIsNamed) {
+  TempFolder folder;
+  const std::string file = folder / "usbconfig.h";
+  WriteFileBytes(file, "the old header");
+  const Unchangeable lock(folder / GetParam().locked);
+  if (!lock.Holds()) GTEST_SKIP() << "this file system cannot make an entry unchangeable";
+  std::string text = "no error";
+  try {
+    WriteNewFile(file, "the new header");
+  } catch (const Error& error) {
+    text = error.what();
+  }
+  EXPECT_EQ(text, "Datei \"" + file + "\" kann nicht erstellt werden. " +
+                      SystemErrorText(static_cast<unsigned long>(lock.ExpectedError())));
+  EXPECT_EQ(ReadFileBytes(file), "the old header");
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, PlatformPosixUnchangeable,
+                         testing::Values(UnchangeableCase{"FolderNotWritable", ""},
+                                         UnchangeableCase{"HeaderReadOnly", "usbconfig.h"}),
+                         [](const testing::TestParamInfo<UnchangeableCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(PlatformPosix, SystemErrorTextIsTheSystemsDescriptionTrimmed) {
   const std::string text = SystemErrorText(ENOENT);
