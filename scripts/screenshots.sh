@@ -23,18 +23,14 @@ cmake --build --preset windows --target firmwaretool
 
 out=$root/docs/screenshots
 mkdir -p "$out"
+. tests/support/script_helpers.sh
 work=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
 cleanup() {
-  [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
   [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
+  stop_all
 }
 trap cleanup EXIT
 
-. tests/support/script_helpers.sh
 . tests/support/xvfb.sh
 start_xvfb "${FT_XVFB_DISPLAY:-140}" "$work/xvfb.log" || { echo "screenshots.sh: no Xvfb" >&2; exit 1; }
 export DISPLAY=$xvfb_display

@@ -6,6 +6,17 @@ fail() {
   exit 1
 }
 
+# stop_all: the end of a script, however it comes (for `trap stop_all EXIT`):
+# kills what it started, the program, the window manager and the display
+# (program_pid, wm_pid, xvfb_pid, each where set), and removes $work.
+stop_all() {
+  local pid
+  for pid in "${program_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}"; do
+    [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+  done
+  [ -z "${work:-}" ] || rm -rf "$work"
+}
+
 # wait_for CONDITION [SECONDS]: polls a shell condition, for up to ten
 # seconds unless told otherwise.
 wait_for() {

@@ -10,14 +10,7 @@ close_window=$2
 . "$(dirname "$0")/../support/script_helpers.sh"
 
 work=$(mktemp -d)
-xvfb_pid=""
-program_pid=""
-cleanup() {
-  [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap stop_all EXIT
 
 # A display of our own: the first free number from FT_XVFB_DISPLAY (default
 # 140) on.

@@ -12,16 +12,7 @@ program=$1
 . "$(dirname "$0")/../support/script_helpers.sh"
 
 work=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
-program_pid=""
-cleanup() {
-  [ -z "$program_pid" ] || kill "$program_pid" 2>/dev/null || true
-  [ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap stop_all EXIT
 
 . "$(dirname "$0")/../support/xvfb.sh"
 start_xvfb "${FT_XVFB_DISPLAY:-170}" "$work/xvfb.log" || fail "could not start Xvfb on a free display"
