@@ -19,7 +19,7 @@
 #include "app/mainform/mainform.h"
 #include "app/startup.h"
 #include "tests/support/test_support.h"
-#include "tests/ui_qt/qt_test_application.h"
+#include "tests/ui_qt/form_fixture.h"
 #include "ui/qt/qt_ui.h"
 
 namespace ui::qt {
@@ -30,15 +30,8 @@ QString Text(QObject* object, QAccessible::Text which) {
   return iface != nullptr ? iface->text(which) : QStringLiteral("<not accessible>");
 }
 
-class QtAccessibilityTest : public ::testing::Test {
+class QtAccessibilityTest : public QtFormFixture {
  protected:
-  QtAccessibilityTest() {
-    app::InitializeApplication(application);
-    form = std::make_unique<mainform::TForm1>(application, folder.Path());
-  }
-  QWidget* Window() { return dynamic_cast<QtForm&>(form->Window()).Window(); }
-  QLineEdit* Edit1() { return Window()->findChild<QLineEdit*>(QStringLiteral("Edit1")); }
-
   // What a screen reader saw of the box that `open` shows, then closes it.
   struct SeenBox {
     QAccessible::Role role = QAccessible::NoRole;
@@ -61,14 +54,10 @@ class QtAccessibilityTest : public ::testing::Test {
     open();
     return seen;
   }
-
-  testsupport::TempFolder folder;
-  QtApplication application;
-  std::unique_ptr<mainform::TForm1> form;
 };
 
 TEST_F(QtAccessibilityTest, Edit1IsNamedByLabel1AndDescribedByTheCurrentStatus) {
-  dynamic_cast<QtForm&>(form->Window()).ShowCentred();
+  Form().ShowCentred();
   ASSERT_NE(Edit1(), nullptr);
   EXPECT_EQ(Text(Edit1(), QAccessible::Name), "Seriennummer:");
   EXPECT_EQ(Text(Edit1(), QAccessible::Description), "(OK)");

@@ -32,7 +32,7 @@
 #include "tests/support/expected_texts.h"
 #include "tests/support/package.h"
 #include "tests/support/test_support.h"
-#include "tests/ui_qt/qt_test_application.h"
+#include "tests/ui_qt/form_fixture.h"
 
 namespace ui::qt {
 namespace {
@@ -118,32 +118,9 @@ class BoxAnswerer {
   QPointer<QWidget> answered_;
 };
 
-class QtForm1Test : public ::testing::Test {
+class QtForm1Test : public QtFormFixture {
  protected:
-  QtForm1Test() {
-    app::InitializeApplication(application);
-    form = std::make_unique<mainform::TForm1>(application, folder.Path());
-  }
-
-  QtForm& Form() { return dynamic_cast<QtForm&>(form->Window()); }
-  QWidget* Window() { return Form().Window(); }
-  template <typename T>
-  T* Widget(const char* name) {
-    T* widget = Window()->findChild<T*>(QString::fromLatin1(name));
-    if (widget == nullptr) throw std::logic_error(std::string("no widget ") + name);
-    return widget;
-  }
-  QLineEdit* Edit1() { return Widget<QLineEdit>("Edit1"); }
   QLabel* Label2() { return Widget<QLabel>("Label2"); }
-  QRadioButton* Item(int index) {
-    return Widget<QRadioButton>(("RadioGroup1_" + std::to_string(index)).c_str());
-  }
-
-  // Shows the window as Run does and waits until it is active.
-  void Show() {
-    Form().ShowCentred();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
-  }
   void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* target =
         QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : Window();
@@ -167,10 +144,6 @@ class QtForm1Test : public ::testing::Test {
   }
   std::string HeaderPath() const { return folder.HeaderPath(); }
   std::string RecordedArguments() { return folder.RecordedArguments(); }
-
-  testsupport::Package folder{"Firmware & Co ä"};
-  QtApplication application;
-  std::unique_ptr<mainform::TForm1> form;
 };
 
 TEST_F(QtForm1Test, OpensCentredWithItsCaptionAGeneratedSerialAndTheFocusOnButton1) {

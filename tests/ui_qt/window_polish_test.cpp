@@ -24,14 +24,15 @@
 
 #include "app/mainform/mainform.h"
 #include "app/startup.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
-#include "tests/ui_qt/qt_test_application.h"
+#include "tests/ui_qt/form_fixture.h"
 #include "ui/qt/qt_ui.h"
 
 namespace ui::qt {
 namespace {
 
-const char kTitle[] = "VARELUMEN DMX512 Interface Compiler";
+using testsupport::kTitle;
 
 // Calls `look` with each modal box once it is shown, then closes it.
 class BoxWatcher {
@@ -56,27 +57,9 @@ class BoxWatcher {
   QPointer<QWidget> seen_;
 };
 
-class QtWindowPolishTest : public ::testing::Test {
+class QtWindowPolishTest : public QtFormFixture {
  protected:
-  QtWindowPolishTest() {
-    app::InitializeApplication(application);
-    form = std::make_unique<mainform::TForm1>(application, folder.Path());
-  }
-  QtForm& Form() { return dynamic_cast<QtForm&>(form->Window()); }
-  QWidget* Window() { return Form().Window(); }
-  template <typename T>
-  T* Widget(const std::string& name) {
-    return Window()->findChild<T*>(QString::fromStdString(name));
-  }
-  QRadioButton* Item(int i) { return Widget<QRadioButton>("RadioGroup1_" + std::to_string(i)); }
-  void Show() {
-    Form().ShowCentred();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
-  }
-
-  testsupport::TempFolder folder{"Politur"};
-  QtApplication application;
-  std::unique_ptr<mainform::TForm1> form;
+  QtWindowPolishTest() : QtFormFixture("Politur") {}
 };
 
 TEST_F(QtWindowPolishTest, ArrowKeysWrapRoundTheFourItemsAndEachMoveGenerates) {
@@ -134,7 +117,7 @@ int ClientWidthForCaptionAtLeast(const QString& caption) {
 TEST_F(QtWindowPolishTest, BothBoxesAreWideEnoughForTheirCaptionAndOwnedByTheMainWindow) {
   Show();
   const std::function<void()> boxes[] = {
-      [&] { application.ShowMessageBox(kTitle, "Sie haben zu wenig Zeichen eingegeben!"); },
+      [&] { application.ShowMessageBox(kTitle, testsupport::kTooFew); },
       [&] { application.ShowErrorBox(kTitle, "Zugriff verweigert."); },
   };
   for (const auto& show : boxes) {

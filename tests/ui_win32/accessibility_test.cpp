@@ -10,7 +10,7 @@
 #include "app/mainform/mainform.h"
 #include "app/startup.h"
 #include "tests/support/test_support.h"
-#include "tests/ui_win32/boxes.h"
+#include "tests/ui_win32/form_fixture.h"
 #include "ui/win32/win32_ui.h"
 
 namespace uiwin32test {
@@ -36,24 +36,16 @@ std::wstring AccessibleName(HWND hwnd) {
   return result;
 }
 
-class Win32AccessibilityTest : public ::testing::Test {
+class Win32AccessibilityTest : public Win32FormFixture {
  protected:
   Win32AccessibilityTest() {
     ::CoInitialize(nullptr);
-    app::InitializeApplication(application);
-    form = std::make_unique<mainform::TForm1>(application, folder.Path());
-    window().ShowCentred();
-    PumpMessages(window().Handle());
+    Show();
   }
   ~Win32AccessibilityTest() override {
     form.reset();
     ::CoUninitialize();
   }
-  ui::win32::Win32Form& window() { return static_cast<ui::win32::Win32Form&>(form->Window()); }
-
-  testsupport::TempFolder folder;
-  ui::win32::Win32Application application;
-  std::unique_ptr<mainform::TForm1> form;
 };
 
 TEST_F(Win32AccessibilityTest, EachControlIsNamedAsAScreenReaderReadsIt) {
@@ -64,7 +56,7 @@ TEST_F(Win32AccessibilityTest, EachControlIsNamedAsAScreenReaderReadsIt) {
   for (const Case& c : {Case{"Edit1", L"Seriennummer:"}, Case{"Button1", L"Firmware erstellen..."},
                         Case{"Button2", L"Zufällige SN generieren..."}}) {
     SCOPED_TRACE(c.control);
-    EXPECT_EQ(AccessibleName(window().ControlHandle(c.control)), c.name);
+    EXPECT_EQ(AccessibleName(Window().ControlHandle(c.control)), c.name);
   }
 }
 

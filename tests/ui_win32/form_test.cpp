@@ -19,6 +19,7 @@
 #include "tests/support/package.h"
 #include "tests/support/test_support.h"
 #include "tests/ui_win32/boxes.h"
+#include "tests/ui_win32/form_fixture.h"
 #include "ui/win32/win32_ui.h"
 
 namespace uiwin32test {
@@ -41,24 +42,9 @@ void TypeInto(HWND edit, std::wstring_view text) {
   for (wchar_t c : text) ::SendMessageW(edit, WM_CHAR, c, 1);
 }
 
-class Win32FormTest : public ::testing::Test {
+class Win32FormTest : public Win32FormFixture {
  public:
-  Win32FormTest() {
-    app::InitializeApplication(application);
-    form = std::make_unique<mainform::TForm1>(application, folder.Path());
-    window().ShowCentred();
-    PumpMessages(Form());
-  }
-
-  ui::win32::Win32Form& window() { return static_cast<ui::win32::Win32Form&>(form->Window()); }
-  HWND Form() { return window().Handle(); }
-  HWND Control(const char* name) { return window().ControlHandle(name); }
-  // The radio items follow the group box in the z-order.
-  HWND Item(int index) {
-    HWND hwnd = Control("RadioGroup1");
-    for (int i = 0; i <= index; ++i) hwnd = ::GetWindow(hwnd, GW_HWNDNEXT);
-    return hwnd;
-  }
+  Win32FormTest() { Show(); }
 
   void WithPackage(bool driverFolder, bool script) {
     if (driverFolder) folder.WithDriverFolder();
@@ -69,10 +55,6 @@ class Win32FormTest : public ::testing::Test {
     return std::filesystem::exists(testsupport::FsPath(path));
   }
   void ClickButton1() { ::SendMessageW(Control("Button1"), BM_CLICK, 0, 0); }
-
-  testsupport::Package folder{"Firmware & Co ä"};
-  ui::win32::Win32Application application;
-  std::unique_ptr<mainform::TForm1> form;
 };
 
 TEST_F(Win32FormTest, TheWindowHasAFixedFrameTheCaptionAndTheClientSizeOwnedByTheTitleWindow) {

@@ -17,9 +17,11 @@
 #include "firmware/firmware_creation.h"
 #include "firmware/usb_config_header.h"
 #include "platform/windows/wide_text.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/package.h"
 #include "tests/support/test_support.h"
 #include "tests/ui_win32/boxes.h"
+#include "tests/ui_win32/form_fixture.h"
 #include "ui/win32/win32_ui.h"
 
 namespace uiwin32test {
@@ -28,7 +30,7 @@ namespace {
 using platform::Narrow;
 using platform::Widen;
 
-const wchar_t kTitle[] = L"VARELUMEN DMX512 Interface Compiler";
+const wchar_t* const kTitle = testsupport::kTitleW;
 
 // The frame width a window needs at `dpi` to show `caption` whole: the text
 // in the system's caption font, the small icon before it, the close box
@@ -63,29 +65,9 @@ int OffCentre(const RECT& frame) {
          std::abs((frame.top + frame.bottom) - (work.top + work.bottom)) / 2;
 }
 
-class Win32WindowPolishTest : public ::testing::Test {
+class Win32WindowPolishTest : public Win32FormFixture {
  protected:
-  Win32WindowPolishTest() {
-    app::InitializeApplication(application);
-    form = std::make_unique<mainform::TForm1>(application, folder.Path());
-  }
-  void Show() {
-    Window().ShowCentred();
-    PumpMessages(Form());
-  }
-
-  ui::win32::Win32Form& Window() { return static_cast<ui::win32::Win32Form&>(form->Window()); }
-  HWND Form() { return Window().Handle(); }
-  HWND Control(const char* name) { return Window().ControlHandle(name); }
-  HWND Item(int index) {
-    HWND hwnd = Control("RadioGroup1");
-    for (int i = 0; i <= index; ++i) hwnd = ::GetWindow(hwnd, GW_HWNDNEXT);
-    return hwnd;
-  }
-
-  testsupport::TempFolder folder{"Politur"};
-  ui::win32::Win32Application application;
-  std::unique_ptr<mainform::TForm1> form;
+  Win32WindowPolishTest() : Win32FormFixture("Politur") {}
 };
 
 TEST_F(Win32WindowPolishTest, ArrowKeysWrapRoundTheFourItemsAndEachMoveGenerates) {
@@ -154,7 +136,7 @@ TEST_F(Win32WindowPolishTest, TheFormAndBothBoxesAreCentredOnTheWorkAreaAndOwned
   EXPECT_LE(OffCentre(frame), 2);
 
   const std::function<void()> boxes[] = {
-      [&] { application.ShowMessageBox(Narrow(kTitle), "Sie haben zu wenig Zeichen eingegeben!"); },
+      [&] { application.ShowMessageBox(Narrow(kTitle), testsupport::kTooFew); },
       [&] { application.ShowErrorBox(Narrow(kTitle), "Zugriff verweigert."); },
   };
   for (const auto& show : boxes) {
@@ -170,7 +152,7 @@ TEST_F(Win32WindowPolishTest, TheFormAndBothBoxesAreCentredOnTheWorkAreaAndOwned
 
 TEST_F(Win32WindowPolishTest, TheMessageBoxIsWideEnoughForItsWholeCaption) {
   Show();
-  for (const char* text : {"", "OK", "Sie haben zu wenig Zeichen eingegeben!"}) {
+  for (const char* text : {"", "OK", testsupport::kTooFew}) {
     SCOPED_TRACE(text);
     BoxAnswerer answerer;
     application.ShowMessageBox(Narrow(kTitle), text);
