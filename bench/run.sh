@@ -55,33 +55,29 @@ row() {
   r=$(ratio "$2" "$3")
   rows+=("$(printf '| %-35s | %12s | %12s | %-3s | %5s | %5s | %-3s |' "$1" "$2" "$3" "$4" "$r" "≤ $5" "$(within "$r" "$5")")")
 }
+# startup_rows NAME FILE: the start-up and memory rows of one program against
+# its floor, from the lines that alternate wrote to FILE.
+startup_rows() {
+  local time floor_time memory floor_memory
+  time=$(column_median "$2" program 2)
+  floor_time=$(column_median "$2" floor 2)
+  memory=$(column_median "$2" program 3)
+  floor_memory=$(column_median "$2" floor 3)
+  row "$1 start-up to the mapped window" "$((time / 1000))" "$((floor_time / 1000))" ms 1.1
+  row "$1 peak resident memory then" "$memory" "$floor_memory" kB 1.1
+}
 
 # ---- The Qt program under a private Xvfb ----
-for n in $(seq 140 199); do
-  if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do
-    if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 || ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
-    sleep 0.1
-  done
-  if kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
-  xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || { echo "bench: could not start Xvfb" >&2; exit 1; }
+. tests/support/xvfb.sh
+start_xvfb 140 "$work/xvfb.log" || { echo "bench: could not start Xvfb" >&2; exit 1; }
 mkdir -m 700 "$work/runtime"
 (
-  export DISPLAY=":$n" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
+  export DISPLAY="$xvfb_display" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
   alternate Firmwaretool "$work/qt.txt" "$linux/firmwaretool" "$linux/bench/floor_qt_window"
 )
 kill "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=""
-qt_time=$(column_median "$work/qt.txt" program 2)
-qt_floor_time=$(column_median "$work/qt.txt" floor 2)
-qt_memory=$(column_median "$work/qt.txt" program 3)
-qt_floor_memory=$(column_median "$work/qt.txt" floor 3)
-row "Qt start-up to the mapped window" "$((qt_time / 1000))" "$((qt_floor_time / 1000))" ms 1.1
-row "Qt peak resident memory then" "$qt_memory" "$qt_floor_memory" kB 1.1
+startup_rows Qt "$work/qt.txt"
 
 # ---- The Win32 program under Wine, as shipped: stripped ----
 strip=i686-w64-mingw32-strip
@@ -97,12 +93,7 @@ tests/wine/wine-session.sh start "$wine_state" >/dev/null
   alternate Firmwaretool "$work/wine.txt" "$shipped" "$windows/bench/floor_win32_window.exe" wine
 )
 tests/wine/wine-session.sh stop "$wine_state" >/dev/null
-win_time=$(column_median "$work/wine.txt" program 2)
-win_floor_time=$(column_median "$work/wine.txt" floor 2)
-win_memory=$(column_median "$work/wine.txt" program 3)
-win_floor_memory=$(column_median "$work/wine.txt" floor 3)
-row "Win32 start-up to the mapped window" "$((win_time / 1000))" "$((win_floor_time / 1000))" ms 1.1
-row "Win32 peak resident memory then" "$win_memory" "$win_floor_memory" kB 1.1
+startup_rows Win32 "$work/wine.txt"
 
 size=$(stat -c %s "$shipped")
 floor_size=$(stat -c %s "$windows/bench/floor_win32_smallest-stripped.exe")
