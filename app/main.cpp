@@ -1,4 +1,4 @@
 // The program: the back end linked by the build supplies the application.
 #include "app/startup.h"
 
-int main() { return app::Main(); }
+int main(int argc, char** argv) { return app::Main(argc, argv); }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/command_line/command_line.h"
 #include "app/display/display.h"
 #include "app/mainform/mainform.h"
 #include "platform/platform.h"
@@ -13,19 +14,32 @@ void InitializeApplication(ui::Application& application) {
   application.SetTitle(std::string(kApplicationTitle));
 }
 
-int RunProgram(ui::Application& application) {
+int RunProgram(ui::Application& application, const std::string& packageFolder) {
   InitializeApplication(application);
-  mainform::TForm1 form1(application, platform::ProgramFolder());
+  mainform::TForm1 form1(application, packageFolder);
   return application.Run(form1.Window());
 }
 
-int Main() {
+int Main(int argc, char** argv) {
+  const auto request = commandline::Parse(platform::CommandLineArguments(argc, argv));
+  if (!request) return commandline::kUsage;
+  if (request->action != commandline::Request::Action::Window) {
+    try {
+      return commandline::Execute(*request);
+    } catch (const std::exception& error) {
+      platform::WriteStandard(platform::StandardStream::Error,
+                              std::string(error.what()) + std::string(1, '\n'));
+      return commandline::kStartFailure;
+    }
+  }
   try {
     auto application = ui::CreateApplication();
-    return RunProgram(*application);
+    const std::string folder =
+        request->package.empty() ? platform::ProgramFolder() : request->package;
+    return RunProgram(*application, folder);
   } catch (const std::exception& error) {
     ui::ReportStartFailure(std::string(kApplicationTitle), error.what());
-    return 1;
+    return commandline::kStartFailure;
   }
 }
 

@@ -24,6 +24,11 @@ if(NOT FT_CHANGELOG_VERSION STREQUAL PROJECT_VERSION)
 endif()
 
 install(TARGETS firmwaretool RUNTIME DESTINATION .)
+if(WIN32)
+  # Beside the program, for "Firmwaretool --serial ..." in cmd.exe, batch
+  # files and PowerShell.
+  install(TARGETS firmwaretool_console RUNTIME DESTINATION .)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/resources/README.user.md DESTINATION . RENAME README.md)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/demo-package DESTINATION .
@@ -55,6 +60,6 @@ add_custom_target(release
   COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/release-archive.sh
           ${CMAKE_BINARY_DIR}/release-stage ${FT_RELEASE_NAME} ${FT_RELEASE_FORMAT}
           ${FT_RELEASE_DIR} ${PROJECT_SOURCE_DIR}
-  DEPENDS firmwaretool
+  DEPENDS firmwaretool $<$<BOOL:${WIN32}>:firmwaretool_console>
   USES_TERMINAL
   VERBATIM)

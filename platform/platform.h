@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -35,6 +37,22 @@ std::string ProgramFolder();
 // read as its own when it starts a script in that folder (on Windows cmd.exe
 // expands "%"); nullopt where the path reaches the script unchanged.
 std::optional<char> CharacterTheShellWouldChange(const std::string& path);
+
+// The arguments the program was started with, after its own name, in UTF-8
+// (on Windows read from the system's wide-character command line).
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// The full path of an existing folder, with its trailing separator; nullopt
+// when there is no such folder.
+std::optional<std::string> FullFolderPath(const std::string& path);
+
+enum class StandardStream { Output, Error };
+
+// Writes UTF-8 text whose lines end in LF to standard output or error: a
+// Windows console receives it as UTF-16, a file or pipe the bytes with the
+// system's line ends. A Windows program without a console of its own writes
+// to the console of the program that started it, if any.
+void WriteStandard(StandardStream stream, std::string_view text);
 
 // True only for an existing folder; a file of that name is no folder.
 bool FolderExists(const std::string& path);
@@ -73,21 +91,33 @@ class StartedScript {
   ~StartedScript();
 
   // Blocks until the script has ended. May be called from another thread
-  // than the one that started it, once.
-  ScriptOutcome Wait();
+  // than the one that started it, once. Where the output is captured,
+  // `onOutput` gets it piece by piece as it arrives.
+  ScriptOutcome Wait(const std::function<void(std::string_view)>& onOutput = {});
 
  private:
   std::unique_ptr<Native> native_;
 };
 
+// Where a started script writes.
+enum class ScriptConsole {
+  // Windows: a console window of its own, opened by the shell; POSIX: its
+  // output is captured.
+  Own,
+  // Windows: the program's own console and standard handles, for the
+  // command line; POSIX: captured as well.
+  Shared,
+};
+
 // Starts the build script with `argument` as its single parameter. On
-// Windows through the shell's "open" verb with `owner` as
-// owner, shown; on POSIX as /bin/sh <script> <argument> in a new session,
-// standard input from /dev/null, its output captured for ScriptOutcome.
-// Throws Error(CannotStartFileText(script, cause)) when the script cannot be
-// read or started.
-StartedScript StartScript(const std::string& script, const std::string& argument,
-                          OwnerWindow owner);
+// Windows through the shell's "open" verb with `owner` as owner, shown (or,
+// for ScriptConsole::Shared, by cmd.exe in the program's console); on POSIX
+// as /bin/sh <script> <argument> in a new session, standard input from
+// /dev/null, its output captured for ScriptOutcome. Throws
+// Error(CannotStartFileText(script, cause)) when the script cannot be read
+// or started.
+StartedScript StartScript(const std::string& script, const std::string& argument, OwnerWindow owner,
+                          ScriptConsole console = ScriptConsole::Own);
 
 // Holds the firmware package in `folder` for one build, across every
 // instance of the program: while it is held, no other instance may write the

@@ -18,7 +18,8 @@ declare -A allowed=(
   [ui/win32]="ui platform platform/windows"
   [app/display]="ui"
   [app/mainform]="app/display ui serial firmware platform"
-  [app]="app/mainform app/display ui platform"
+  [app/command_line]="app/display firmware serial platform"
+  [app]="app/mainform app/command_line app/display ui platform"
 )
 
 failed=0

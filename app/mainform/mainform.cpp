@@ -1,12 +1,9 @@
 #include "app/mainform/mainform.h"
 
 #include <cstdint>
-#include <initializer_list>
-#include <vector>
+#include <stdexcept>
 
 #include "app/display/display.h"
-#include "firmware/firmware_creation.h"
-#include "firmware/usb_config_header.h"
 #include "firmware/usb_config_template.h"
 #include "platform/platform.h"
 #include "serial/serial_check.h"
@@ -16,28 +13,42 @@ namespace mainform {
 
 namespace {
 
-// Disables the controls for as long as it lives.
-class DisabledControls {
+// An error of the firmware command, raised to the window's command guard.
+class CommandError : public std::runtime_error {
  public:
-  explicit DisabledControls(std::initializer_list<ui::Control*> controls) : controls_(controls) {
-    for (ui::Control* control : controls_) control->SetEnabled(false);
-  }
-  ~DisabledControls() {
-    for (ui::Control* control : controls_) control->SetEnabled(true);
-  }
-  DisabledControls(const DisabledControls&) = delete;
-  DisabledControls& operator=(const DisabledControls&) = delete;
-
- private:
-  std::vector<ui::Control*> controls_;
+  using std::runtime_error::runtime_error;
 };
 
-// The form's window as the owner of what the system shows for the script.
-platform::OwnerWindow OwnerOf(const ui::Form& form) {
-  return static_cast<platform::OwnerWindow>(static_cast<std::uintptr_t>(form.NativeHandle()));
-}
-
 }  // namespace
+
+class TForm1::CommandWindow : public firmware::FrontEnd {
+ public:
+  explicit CommandWindow(TForm1& form) : form_(form) {}
+
+  void ShowMessage(const std::string& text) override { app::DisplayMessage(text); }
+  void ShowError(const std::string& text) override { throw CommandError(text); }
+  // Edit1 stays usable; whatever could start a second run or change the
+  // serial under the running build waits for its end.
+  void BuildStarting() override { SetCommandsEnabled(false); }
+  void BuildEnded() override { SetCommandsEnabled(true); }
+  bool AwaitScript(std::function<void()> wait) override {
+    return form_.application_.AwaitBackground(std::move(wait));
+  }
+  // The window shows no output while the build runs; a failed build's
+  // message carries its last lines.
+  void ScriptOutput(std::string_view /*line*/) override {}
+
+ private:
+  void SetCommandsEnabled(bool enabled) {
+    for (ui::Control* control :
+         {static_cast<ui::Control*>(form_.Button1), static_cast<ui::Control*>(form_.Button2),
+          static_cast<ui::Control*>(form_.RadioGroup1)}) {
+      control->SetEnabled(enabled);
+    }
+  }
+
+  TForm1& form_;
+};
 
 TForm1::TForm1(ui::Application& application, std::string programFolder)
     : application_(application),
@@ -51,6 +62,12 @@ TForm1::TForm1(ui::Application& application, std::string programFolder)
       Memo2("Memo2"),
       Button2(&window_->Get<ui::Button>("Button2")),
       RadioGroup1(&window_->Get<ui::RadioGroup>("RadioGroup1")) {
+  commandWindow_ = std::make_unique<CommandWindow>(*this);
+  // The form's window owns what the system shows while the script starts.
+  const firmware::StartSettings settings{
+      static_cast<platform::OwnerWindow>(static_cast<std::uintptr_t>(window_->NativeHandle())),
+      platform::ScriptConsole::Own};
+  command_ = std::make_unique<firmware::FirmwareCommand>(programFolder_, *commandWindow_, settings);
   Button1->OnClick = [this] { Button1Click(Button1); };
   Edit1->OnChange = [this] { Edit1Change(Edit1); };
   Button2->OnClick = [this] { Button2Click(Button2); };
@@ -58,13 +75,9 @@ TForm1::TForm1(ui::Application& application, std::string programFolder)
   ui::RunGuarded([this] { FormCreate(nullptr); });
 }
 
-TForm1::TForm1(ui::Application& application) : TForm1(application, platform::ProgramFolder()) {}
+TForm1::~TForm1() = default;
 
-void TForm1::SetSerialNumber(const std::string& serial) {
-  const std::string list = firmware::MakeSerialCharacterList(serial);
-  Memo2 = firmware::ReplaceAllIgnoreCase(Memo1, firmware::kSerialPlaceholder, list);
-  firmware::WriteUsbConfigHeader(programFolder_, Memo2);
-}
+void TForm1::SetSerialNumber(const std::string& serial) { Memo2 = command_->WriteHeader(serial); }
 
 void TForm1::GenerateRandomSN() {
   random_.Reseed();
@@ -74,67 +87,15 @@ void TForm1::GenerateRandomSN() {
 }
 
 void TForm1::CreateFirmware() {
-  const std::string script = firmware::ScriptPath(programFolder_);
-  if (!platform::FileExists(script)) {
-    app::DisplayMessage(firmware::MissingScriptMessage());
-    window_->Close();
-    return;
-  }
-  const auto outcome = AwaitBuild(script);
-  if (!outcome) return;  // the window is closed: the program ends, the script goes on
-  if (const auto failure = firmware::BuildFailureMessage(*outcome)) {
-    throw firmware::BuildError(*failure);
-  }
-  app::DisplayMessage(firmware::SuccessMessage(programFolder_));
-}
-
-std::optional<platform::ScriptOutcome> TForm1::AwaitBuild(const std::string& script) {
-  // Edit1 stays usable; whatever could start a second run or change the
-  // serial under the running build waits for its end.
-  const DisabledControls disabled({Button1, Button2, RadioGroup1});
-
-  // Shared with the waiting thread, which outlives this call when the
-  // window is closed first.
-  struct Build {
-    platform::StartedScript started;
-    platform::ScriptOutcome outcome;
-  };
-  auto build = std::make_shared<Build>(
-      Build{platform::StartScript(script, Edit1->Text(), OwnerOf(*window_)), {}});
-  if (!application_.AwaitBackground([build] { build->outcome = build->started.Wait(); })) {
-    return std::nullopt;
-  }
-  return build->outcome;
+  // Without its script the package is of no use: the window closes once the
+  // user has read why.
+  if (command_->Build() == firmware::Outcome::ScriptMissing) window_->Close();
 }
 
 void TForm1::Button1Click(ui::Control* /*Sender*/) {
   const std::string serial = Edit1->Text();
-  switch (serial::CheckSerialLength(serial).state) {
-    case serial::SerialLengthState::TooLong:
-      app::DisplayMessage(std::string(firmware::kTooManyCharacters));
-      return;
-    case serial::SerialLengthState::TooShort:
-      app::DisplayMessage(std::string(firmware::kTooFewCharacters));
-      return;
-    case serial::SerialLengthState::Exact:
-      break;
-  }
-  if (const auto refusal = firmware::ForbiddenCharacterMessage(serial)) {
-    app::DisplayMessage(*refusal);
-    return;
-  }
-  if (const auto refusal = firmware::ProgramFolderMessage(programFolder_)) {
-    app::DisplayMessage(*refusal);
-    return;
-  }
-  // Held from before the header is written until the build has ended, so
-  // that no other build in this package reads this run's header or writes
-  // its own under it.
-  const auto lock = platform::PackageLock::TryAcquire(programFolder_);
-  if (!lock) {
-    app::DisplayMessage(std::string(firmware::kBuildRunningHere));
-    return;
-  }
+  // Refusals and a package held by another build end the command here.
+  if (!command_->Admit(serial)) return;
   SetSerialNumber(serial);
   CreateFirmware();
 }

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "firmware/firmware_command.h"
 #include "platform/platform.h"
 #include "serial/random_serial.h"
 #include "ui/ui.h"
@@ -23,16 +23,15 @@ class TForm1 {
   // events and runs FormCreate under the command guard. Every file the form
   // reads, writes or starts lies in `programFolder` (with its separator).
   TForm1(ui::Application& application, std::string programFolder);
-  explicit TForm1(ui::Application& application);
+  ~TForm1();
 
   ui::Form& Window() { return *window_; }
   const std::string& ProgramFolder() const { return programFolder_; }
 
  private:
-  // Runs the build script with Edit1's serial and waits for its end, with
-  // the commands that could start another run disabled meanwhile. nullopt
-  // when the window was closed before the script ended.
-  std::optional<platform::ScriptOutcome> AwaitBuild(const std::string& script);
+  // The window's side of the firmware command: its boxes, its disabled
+  // commands and the wait with the event loop running.
+  class CommandWindow;
 
   // Members are built in the order declared: window_ must exist before the
   // public control fields below are looked up in it.
@@ -40,6 +39,8 @@ class TForm1 {
   std::unique_ptr<ui::Form> window_;
   std::string programFolder_;
   serial::ClockRandomSource random_{&platform::HighResolutionClock, &platform::SystemRandom64};
+  std::unique_ptr<CommandWindow> commandWindow_;
+  std::unique_ptr<firmware::FirmwareCommand> command_;
 
  public:
   std::string Memo1;  // the configuration header template
@@ -55,7 +56,7 @@ class TForm1 {
   ui::RadioGroup* RadioGroup1;
 
   // Writes usbdrv/usbconfig.h for the serial; does nothing when usbdrv is no
-  // folder; throws platform::Error when the file cannot be created or written.
+  // folder; raises the error when the file cannot be created or written.
   void SetSerialNumber(const std::string& serial);
   // A new random serial of the chosen type into Edit1; nothing without a type.
   void GenerateRandomSN();

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -45,8 +46,8 @@ void CloseQuietly(int fd) {
 
 enum class Read { Data, Nothing, End };
 
-// One read of the script's output into the kept tail.
-Read ReadOutput(int fd, std::string& kept) {
+// One read of the script's output into the kept tail, handed on as it came.
+Read ReadOutput(int fd, std::string& kept, const std::function<void(std::string_view)>& onOutput) {
   char buffer[4096];
   ssize_t got;
   do {
@@ -54,6 +55,7 @@ Read ReadOutput(int fd, std::string& kept) {
   } while (got < 0 && errno == EINTR);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Read::Nothing;
   if (got <= 0) return Read::End;
+  if (onOutput) onOutput(std::string_view(buffer, static_cast<std::size_t>(got)));
   kept.append(buffer, static_cast<std::size_t>(got));
   if (kept.size() > kKeptOutput) kept.erase(0, kept.size() - kKeptOutput);
   return Read::Data;
@@ -81,6 +83,24 @@ std::string ProgramFolder() {
 std::optional<char> CharacterTheShellWouldChange(const std::string& /*path*/) {
   // The script is started without a shell between: its path arrives as is.
   return std::nullopt;
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+}
+
+std::optional<std::string> FullFolderPath(const std::string& path) {
+  if (!FolderExists(path)) return std::nullopt;
+  char* full = ::realpath(path.c_str(), nullptr);
+  if (full == nullptr) return std::nullopt;
+  std::string folder(full);
+  std::free(full);
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+void WriteStandard(StandardStream stream, std::string_view text) {
+  (void)WriteAll(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO, text);
 }
 
 bool FolderExists(const std::string& path) {
@@ -134,7 +154,7 @@ StartedScript::StartedScript(StartedScript&&) noexcept = default;
 StartedScript& StartedScript::operator=(StartedScript&&) noexcept = default;
 StartedScript::~StartedScript() = default;
 
-ScriptOutcome StartedScript::Wait() {
+ScriptOutcome StartedScript::Wait(const std::function<void(std::string_view)>& onOutput) {
   ScriptOutcome outcome;
   // The process's end is watched beside its output: a program that the
   // script leaves running in the background may hold the pipe open for long.
@@ -148,11 +168,11 @@ ScriptOutcome StartedScript::Wait() {
       break;
     }
     if (watched[0].revents != 0)
-      open = ReadOutput(native_->output, outcome.outputTail) != Read::End;
+      open = ReadOutput(native_->output, outcome.outputTail, onOutput) != Read::End;
     if (watched[1].revents != 0) {
       // Ended: take what it wrote before, without waiting for more.
       ::fcntl(native_->output, F_SETFL, ::fcntl(native_->output, F_GETFL) | O_NONBLOCK);
-      while (open && ReadOutput(native_->output, outcome.outputTail) == Read::Data) {
+      while (open && ReadOutput(native_->output, outcome.outputTail, onOutput) == Read::Data) {
       }
       break;
     }
@@ -171,7 +191,7 @@ ScriptOutcome StartedScript::Wait() {
 }
 
 StartedScript StartScript(const std::string& script, const std::string& argument,
-                          OwnerWindow /*owner*/) {
+                          OwnerWindow /*owner*/, ScriptConsole /*console*/) {
   // A script the shell could not read would only fail inside the shell; the
   // user learns the cause from the system instead.
   const int readable = ::open(script.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

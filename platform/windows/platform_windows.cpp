@@ -57,6 +57,61 @@ std::optional<char> CharacterTheShellWouldChange(const std::string& path) {
   return std::nullopt;
 }
 
+std::vector<std::string> CommandLineArguments(int argc, char** /*argv*/) {
+  // Without arguments the window opens: shell32.dll, which parses them, is
+  // not loaded for that.
+  std::vector<std::string> arguments;
+  if (argc <= 1) return arguments;
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(Narrow(wide[i]));
+  ::LocalFree(wide);
+  return arguments;
+}
+
+std::optional<std::string> FullFolderPath(const std::string& path) {
+  if (!FolderExists(path)) return std::nullopt;
+  const std::wstring wide = Widen(path);
+  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::nullopt;
+  std::wstring full(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return std::nullopt;
+  full.resize(length);
+  if (full.back() != L'\\' && full.back() != L'/') full += L'\\';
+  return Narrow(full);
+}
+
+void WriteStandard(StandardStream stream, std::string_view text) {
+  const DWORD which = stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+  HANDLE handle = ::GetStdHandle(which);
+  // A window program started from a prompt has no console of its own.
+  static const bool attached = (handle == nullptr || handle == INVALID_HANDLE_VALUE) &&
+                               ::AttachConsole(ATTACH_PARENT_PROCESS);
+  if (attached && (handle == nullptr || handle == INVALID_HANDLE_VALUE)) {
+    handle = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ::SetStdHandle(which, handle);
+  }
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0;
+  if (::GetConsoleMode(handle, &mode)) {
+    const std::wstring wide = Widen(text);
+    DWORD written = 0;
+    ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  DWORD written = 0;
+  ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
 bool FolderExists(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -113,7 +168,7 @@ StartedScript::StartedScript(StartedScript&&) noexcept = default;
 StartedScript& StartedScript::operator=(StartedScript&&) noexcept = default;
 StartedScript::~StartedScript() = default;
 
-ScriptOutcome StartedScript::Wait() {
+ScriptOutcome StartedScript::Wait(const std::function<void(std::string_view)>& /*onOutput*/) {
   ScriptOutcome outcome;
   // Without a process (the shell handed the start to one running already)
   // there is nothing to wait for and nothing known to have failed.
@@ -124,8 +179,63 @@ ScriptOutcome StartedScript::Wait() {
   return outcome;
 }
 
-StartedScript StartScript(const std::string& script, const std::string& argument,
-                          OwnerWindow owner) {
+namespace {
+
+// A copy of one of the program's standard handles that a child inherits, or
+// the handle itself where it cannot be copied (none at all, say).
+HANDLE InheritableStandardHandle(DWORD which) {
+  const HANDLE handle = ::GetStdHandle(which);
+  HANDLE copy = nullptr;
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+      ::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE,
+                        DUPLICATE_SAME_ACCESS)) {
+    return copy;
+  }
+  return handle;
+}
+
+// Starts the script with cmd.exe in the program's console, with its
+// standard handles, as a prompt would: the command line sees its output
+// and awaits its end.
+StartedScript StartInThisConsole(const std::string& script, const std::wstring& file,
+                                 const std::wstring& parameters) {
+  wchar_t system[MAX_PATH];
+  const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    throw Error(CannotStartFileText(script, SystemErrorText(::GetLastError())));
+  }
+  const std::wstring interpreter = std::wstring(system, length) + L"\\cmd.exe";
+  // cmd.exe takes what follows /c whole once it drops the outer quotes; the
+  // serial holds none of the characters it would read as its own.
+  std::wstring line = L"\"" + interpreter + L"\" /d /c \"\"" + file + L"\" " + parameters + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = InheritableStandardHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = InheritableStandardHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = InheritableStandardHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  const BOOL started = ::CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+  const DWORD cause = ::GetLastError();
+  for (HANDLE copy : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    if (copy != ::GetStdHandle(STD_INPUT_HANDLE) && copy != ::GetStdHandle(STD_OUTPUT_HANDLE) &&
+        copy != ::GetStdHandle(STD_ERROR_HANDLE) && copy != nullptr &&
+        copy != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(copy);
+    }
+  }
+  if (!started) throw Error(CannotStartFileText(script, SystemErrorText(cause)));
+  ::CloseHandle(process.hThread);
+  auto native = std::make_unique<StartedScript::Native>();
+  native->process = process.hProcess;
+  return StartedScript(std::move(native));
+}
+
+}  // namespace
+
+StartedScript StartScript(const std::string& script, const std::string& argument, OwnerWindow owner,
+                          ScriptConsole console) {
   const std::wstring file = Widen(script);
   // A script that cmd.exe could not read would only fail inside its console;
   // the user learns the cause from the system instead.
@@ -138,6 +248,7 @@ StartedScript StartScript(const std::string& script, const std::string& argument
   ::CloseHandle(readable);
 
   const std::wstring parameters = Widen(argument);
+  if (console == ScriptConsole::Shared) return StartInThisConsole(script, file, parameters);
   SHELLEXECUTEINFOW start{};
   start.cbSize = sizeof start;
   start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;

@@ -1,5 +1,7 @@
 // Form1 driven in memory as a user would, with real files in a temporary
-// program folder and a build script that records what it was given.
+// program folder and a build script that records what it was given: the
+// window's side of the firmware command (its boxes, its disabled commands,
+// its closing). The command's own roads are tested on the command itself.
 #include "app/mainform/mainform.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +12,9 @@
 #include <thread>
 
 #include "app/startup.h"
-#include "firmware/firmware_creation.h"
 #include "firmware/usb_config_header.h"
 #include "firmware/usb_config_template.h"
 #include "platform/platform.h"
-#include "serial/utf16.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/memory_ui.h"
 #include "tests/support/package.h"
@@ -34,13 +34,6 @@ using testsupport::TempFolder;
 using testsupport::WriteFileBytes;
 
 using testsupport::kTitle;
-
-// A build script for both shells that says what went wrong and fails.
-const char kFailingScript[] =
-    ":; echo 'compiler: error in main.c'; exit 3 #\r\n"
-    "@echo off\r\n"
-    "echo compiler: error in main.c\r\n"
-    "exit /b 3\r\n";
 
 bool IsHex(const std::string& text) {
   return text.size() == 16 && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
@@ -144,55 +137,13 @@ TEST_F(Form1Test, WholeChainFromATypedSerialToTheScriptsArgumentsAndTheMessage) 
   ASSERT_EQ(application.boxes.size(), 1u);
   EXPECT_EQ(application.boxes[0].kind, ShownBox::Message);
   EXPECT_EQ(application.boxes[0].caption, kTitle);
-  EXPECT_EQ(application.boxes[0].text, "Ihre Firmware wurde erstellt und ist nun im Ordner \"" +
-                                           folder.Path() + "output\" verfügbar.");
+  EXPECT_EQ(application.boxes[0].text,
+            testsupport::kSuccessStart + folder.Path() + testsupport::kSuccessEnd);
   EXPECT_TRUE(headerBeforeMessage);
   EXPECT_EQ(ReadFileBytes(folder.HeaderPath()), firmware::MakeUsbConfigHeader("0000000000000042"));
   EXPECT_EQ(form->Memo2, firmware::MakeUsbConfigHeader("0000000000000042"));
   EXPECT_EQ(folder.RecordedArguments(), "[0000000000000042]\r\n");
   EXPECT_FALSE(Window().closed);
-}
-
-TEST_F(Form1Test, AnySixteenCharactersPassAndReachHeaderAndScriptUnchanged) {
-  folder.WithDriverFolder();
-  folder.WithScript();
-  const std::string serial = "ab'C\\äöü€ xyz/:*";
-  TypeSerial(serial);
-  Button(form->Button1).Click();
-  ASSERT_EQ(application.boxes.size(), 1u);
-  EXPECT_EQ(application.boxes[0].text.rfind("Ihre Firmware wurde erstellt", 0), 0u);
-  const std::string header = ReadFileBytes(folder.HeaderPath());
-  EXPECT_NE(
-      header.find(
-          "'a','b','\\'','C','\\\\',0x00E4,0x00F6,0x00FC,0x20AC,' ','x','y','z','/',':','*'\r\n"),
-      std::string::npos);
-  // What cmd.exe writes beyond ASCII depends on its code page; the arguments
-  // are compared where both shells record them alike.
-  ASSERT_TRUE(testsupport::WaitForFile((folder / "args.txt")));
-  folder.ForgetArguments();
-  const std::string ascii = "ab'C\\ xyz/:*?,$#";
-  TypeSerial(ascii);
-  Button(form->Button1).Click();
-  EXPECT_EQ(folder.RecordedArguments(), "[" + ascii + "]\r\n");
-}
-
-TEST_F(Form1Test, WithoutUsbdrvTheScriptStillRunsAndSuccessIsReported) {
-  folder.WithScript();
-  TypeSerial("ABCDEFGH12345678");
-  Button(form->Button1).Click();
-  EXPECT_FALSE(folder.HeaderExists());
-  EXPECT_EQ(folder.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
-  ASSERT_EQ(application.boxes.size(), 1u);
-  EXPECT_EQ(application.boxes[0].text.rfind("Ihre Firmware wurde erstellt", 0), 0u);
-}
-
-TEST_F(Form1Test, AFileNamedUsbdrvCountsAsMissing) {
-  WriteFileBytes(folder / "usbdrv", "a file");
-  folder.WithScript();
-  TypeSerial("ABCDEFGH12345678");
-  Button(form->Button1).Click();
-  EXPECT_EQ(ReadFileBytes(folder / "usbdrv"), "a file");
-  EXPECT_EQ(folder.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
 }
 
 TEST_F(Form1Test, WithoutTheScriptItSaysSoAndClosesTheWindowKeepingTheHeader) {
@@ -210,10 +161,7 @@ TEST_F(Form1Test, WithoutTheScriptItSaysSoAndClosesTheWindowKeepingTheHeader) {
     otherForm.Edit1->SetText("ABCDEFGH12345678");
     static_cast<MemoryButton&>(*otherForm.Button1).Click();
     ASSERT_EQ(otherApplication.boxes.size(), 1u);
-    EXPECT_EQ(otherApplication.boxes[0].text,
-              "Die Datei \"CompileAs.bat\" konnte nicht gefunden werden. Bitte laden Sie die "
-              "Firmware neu von "
-              "https://www.varelumendmx.de/firmware herunter.");
+    EXPECT_EQ(otherApplication.boxes[0].text, testsupport::kMissingScript);
     EXPECT_FALSE(closedWhileShown) << "the window closes only after the message";
     EXPECT_TRUE(static_cast<MemoryForm&>(otherForm.Window()).closed);
     EXPECT_EQ(std::filesystem::exists(testsupport::FsPath(firmware::HeaderFilePath(other.Path()))),
@@ -221,49 +169,19 @@ TEST_F(Form1Test, WithoutTheScriptItSaysSoAndClosesTheWindowKeepingTheHeader) {
   }
 }
 
-TEST_F(Form1Test, WrongLengthsAreRefusedAndNothingIsWrittenOrStarted) {
+TEST_F(Form1Test, ARefusalIsAMessageBoxAndTheFieldKeepsItsText) {
   folder.WithDriverFolder();
   folder.WithScript();
-  struct {
-    std::string serial, message;
-  } cases[] = {
-      {"", "Sie haben zu wenig Zeichen eingegeben!"},
-      {std::string(15, 'A'), "Sie haben zu wenig Zeichen eingegeben!"},
-      {std::string(17, 'A'), "Sie haben zu viele Zeichen eingegeben!"},
-      {std::string(40, 'A'), "Sie haben zu viele Zeichen eingegeben!"},
-  };
-  for (const auto& c : cases) {
-    application.boxes.clear();
-    TypeSerial(c.serial);
-    Button(form->Button1).Click();
-    ASSERT_EQ(application.boxes.size(), 1u) << c.serial;
-    EXPECT_EQ(application.boxes[0].kind, ShownBox::Message);
-    EXPECT_EQ(application.boxes[0].text, c.message);
-    EXPECT_EQ(form->Edit1->Text(), c.serial);
-  }
+  TypeSerial("ABC");
+  Button(form->Button1).Click();
+  ASSERT_EQ(application.boxes.size(), 1u);
+  EXPECT_EQ(application.boxes[0].kind, ShownBox::Message);
+  EXPECT_EQ(application.boxes[0].caption, kTitle);
+  EXPECT_EQ(application.boxes[0].text, testsupport::kTooFew);
+  EXPECT_EQ(form->Edit1->Text(), "ABC");
+  EXPECT_TRUE(form->Button1->Enabled());
   EXPECT_FALSE(folder.HeaderExists());
-  EXPECT_FALSE(folder.ScriptRanWithin(std::chrono::milliseconds(300)));
   EXPECT_FALSE(Window().closed);
-}
-
-TEST_F(Form1Test, SerialsThatWouldChangeTheScriptsCommandLineAreRefused) {
-  folder.WithDriverFolder();
-  folder.WithScript();
-  for (std::string bad :
-       {"\"", "%", "&", "<", ">", "^", "|", "!", "\t", "\x7F", "\xC2\x85", "＂", "％"}) {
-    application.boxes.clear();
-    const std::string serial = "ABCDEFG" + bad + "12345678";
-    TypeSerial(serial);
-    ASSERT_EQ(serial::Utf16Length(serial), 16u);
-    ASSERT_EQ(Status(), "(OK)");
-    Button(form->Button1).Click();
-    ASSERT_EQ(application.boxes.size(), 1u) << serial;
-    EXPECT_EQ(application.boxes[0].kind, ShownBox::Message);
-    EXPECT_EQ(application.boxes[0].text.rfind("Die Seriennummer darf ", 0), 0u)
-        << application.boxes[0].text;
-  }
-  EXPECT_FALSE(folder.HeaderExists());
-  EXPECT_FALSE(folder.ScriptRanWithin(std::chrono::milliseconds(300)));
 }
 
 TEST_F(Form1Test, AHeaderThatCannotBeCreatedStopsTheCommandAndTheSameCommandRunsAgainAtOnce) {
@@ -292,20 +210,6 @@ TEST_F(Form1Test, AHeaderThatCannotBeCreatedStopsTheCommandAndTheSameCommandRuns
   EXPECT_EQ(folder.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
 }
 
-TEST_F(Form1Test, EachPressRunsAnewAndTheHeaderHoldsOnlyTheLastSerial) {
-  folder.WithDriverFolder();
-  folder.WithScript();
-  TypeSerial("1111111111111111");
-  Button(form->Button1).Click();
-  EXPECT_EQ(folder.RecordedArguments(), "[1111111111111111]\r\n");
-  folder.ForgetArguments();
-  TypeSerial("2222222222222222");
-  Button(form->Button1).Click();
-  EXPECT_EQ(folder.RecordedArguments(), "[2222222222222222]\r\n");
-  EXPECT_EQ(ReadFileBytes(folder.HeaderPath()), firmware::MakeUsbConfigHeader("2222222222222222"));
-  EXPECT_EQ(application.boxes.size(), 2u);
-}
-
 TEST_F(Form1Test, TheBuildIsAwaitedWithTheCommandsDisabledAndReportedOnceItHasEnded) {
   folder.WithDriverFolder();
   folder.WithScript();
@@ -328,35 +232,27 @@ TEST_F(Form1Test, TheBuildIsAwaitedWithTheCommandsDisabledAndReportedOnceItHasEn
   Button(form->Button1).Click();
   EXPECT_TRUE(checked);
   ASSERT_EQ(application.boxes.size(), 1u);
-  EXPECT_EQ(application.boxes[0].text, firmware::SuccessMessage(folder.Path()));
+  EXPECT_EQ(application.boxes[0].text,
+            testsupport::kSuccessStart + folder.Path() + testsupport::kSuccessEnd);
   EXPECT_EQ(folder.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
   EXPECT_TRUE(form->Button1->Enabled());
   EXPECT_TRUE(form->Button2->Enabled());
   EXPECT_TRUE(form->RadioGroup1->Enabled());
 }
 
-TEST_F(Form1Test, AFailedBuildIsAnErrorNamingTheStatusAndTheSameCommandRunsAgain) {
+TEST_F(Form1Test, AFailedBuildIsAnErrorBoxAndTheCommandsAreEnabledAgain) {
   folder.WithDriverFolder();
-  WriteFileBytes(folder / "CompileAs.bat", kFailingScript);
+  WriteFileBytes(folder / "CompileAs.bat", ":; exit 3 #\r\n@exit /b 3\r\n");
   TypeSerial("ABCDEFGH12345678");
-  for (int press = 1; press <= 2; ++press) {
-    Button(form->Button1).Click();
-    ASSERT_EQ(application.boxes.size(), static_cast<std::size_t>(press));
-    const ShownBox& box = application.boxes.back();
-    EXPECT_EQ(box.kind, ShownBox::Error);
-    EXPECT_EQ(box.caption, kTitle);
-    const std::string start =
-        "Die Firmware konnte nicht erstellt werden: \"CompileAs.bat\" endete mit dem Status 3.";
-    EXPECT_EQ(box.text.substr(0, start.size()), start) << box.text;
-    if (platform::PathSeparator() == '/') {
-      // No console shows a Linux build: its last words are in the message.
-      EXPECT_NE(box.text.find("\r\ncompiler: error in main.c"), std::string::npos) << box.text;
-    }
-    EXPECT_EQ(ReadFileBytes(folder.HeaderPath()),
-              firmware::MakeUsbConfigHeader("ABCDEFGH12345678"));
-    EXPECT_FALSE(Window().closed);
-    EXPECT_TRUE(form->Button1->Enabled());
-  }
+  Button(form->Button1).Click();
+  ASSERT_EQ(application.boxes.size(), 1u);
+  EXPECT_EQ(application.boxes[0].kind, ShownBox::Error);
+  EXPECT_EQ(application.boxes[0].text.rfind(testsupport::kBuildFailedStatus3, 0), 0u)
+      << application.boxes[0].text;
+  EXPECT_TRUE(form->Button1->Enabled());
+  EXPECT_TRUE(form->Button2->Enabled());
+  EXPECT_TRUE(form->RadioGroup1->Enabled());
+  EXPECT_FALSE(Window().closed);
 }
 
 TEST_F(Form1Test, ClosingTheWindowDuringTheBuildEndsTheCommandWithoutABox) {
@@ -367,26 +263,6 @@ TEST_F(Form1Test, ClosingTheWindowDuringTheBuildEndsTheCommandWithoutABox) {
   Button(form->Button1).Click();
   EXPECT_TRUE(application.boxes.empty());
   EXPECT_TRUE(folder.HeaderExists());
-  EXPECT_EQ(folder.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
-}
-
-TEST_F(Form1Test, WhileAnotherBuildHoldsThePackageNothingIsWrittenOrStarted) {
-  folder.WithDriverFolder();
-  folder.WithScript();
-  TypeSerial("ABCDEFGH12345678");
-  {
-    const auto other = platform::PackageLock::TryAcquire(folder.Path());
-    ASSERT_TRUE(other.has_value());
-    Button(form->Button1).Click();
-    ASSERT_EQ(application.boxes.size(), 1u);
-    EXPECT_EQ(application.boxes[0].kind, ShownBox::Message);
-    EXPECT_EQ(application.boxes[0].text,
-              "Es wird gerade eine Firmware in diesem Ordner erstellt. Bitte warten Sie, bis sie "
-              "fertig ist.");
-    EXPECT_FALSE(folder.HeaderExists());
-    EXPECT_FALSE(folder.ScriptRanWithin(std::chrono::milliseconds(300)));
-  }
-  Button(form->Button1).Click();
   EXPECT_EQ(folder.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
 }
 

@@ -410,46 +410,6 @@ TEST_F(QtForm1Test, EnterAtTheStartWritesTheHeaderStartsTheScriptAndReports) {
   EXPECT_TRUE(Window()->isVisible());
 }
 
-TEST_F(QtForm1Test, WithoutTheScriptTheMessageComesFirstAndThenTheWindowCloses) {
-  WithPackage(true, false);
-  Show();
-  bool visibleWhileShown = false;
-  BoxAnswerer answerer(BoxAnswerer::PressEnter, [&] { visibleWhileShown = Window()->isVisible(); });
-  QTest::mouseClick(Widget<QPushButton>("Button1"), Qt::LeftButton);
-  ASSERT_EQ(answerer.seen.size(), 1u);
-  EXPECT_EQ(answerer.seen[0].text,
-            "Die Datei \"CompileAs.bat\" konnte nicht gefunden werden. Bitte laden Sie die "
-            "Firmware neu von "
-            "https://www.varelumendmx.de/firmware herunter.");
-  EXPECT_TRUE(visibleWhileShown);
-  EXPECT_FALSE(Window()->isVisible());
-  EXPECT_TRUE(std::filesystem::exists(testsupport::FsPath(HeaderPath())));
-}
-
-TEST_F(QtForm1Test, AHeaderThatCannotBeCreatedShowsTheErrorBoxAndTheWindowStays) {
-  WithPackage(true, true);
-  testsupport::MakeFolder(HeaderPath());  // a folder where the header should be
-  Show();
-  TypeSerial(QStringLiteral("ABCDEFGH12345678"));
-  BoxAnswerer answerer;
-  QTest::mouseClick(Widget<QPushButton>("Button1"), Qt::LeftButton);
-
-  ASSERT_EQ(answerer.seen.size(), 1u);
-  const SeenBox& box = answerer.seen[0];
-  EXPECT_EQ(box.kind, "ErrorBox");
-  EXPECT_EQ(box.caption, kTitle);
-  EXPECT_EQ(box.icon, QMessageBox::Critical);
-  EXPECT_EQ(box.buttons.size(), 1);
-  EXPECT_TRUE(box.applicationModal);
-  const QString start = ToQString("Datei \"" + HeaderPath() + "\" kann nicht erstellt werden. ");
-  EXPECT_TRUE(box.text.startsWith(start)) << box.text.toStdString();
-  EXPECT_TRUE(box.text.endsWith('.')) << box.text.toStdString();
-  EXPECT_LE(box.offCentre, 2);
-  EXPECT_GT(box.text.size(), start.size() + 1);
-  EXPECT_TRUE(Window()->isVisible());
-  EXPECT_EQ(Edit1()->text(), "ABCDEFGH12345678");
-}
-
 TEST_F(QtForm1Test, AnErrorInAHandlerIsShownAndTheNextEventStillArrives) {
   Show();
   int later = 0;
@@ -458,8 +418,15 @@ TEST_F(QtForm1Test, AnErrorInAHandlerIsShownAndTheNextEventStillArrives) {
   BoxAnswerer answerer;
   QTest::mouseClick(Widget<QPushButton>("Button2"), Qt::LeftButton);
   ASSERT_EQ(answerer.seen.size(), 1u);
-  EXPECT_EQ(answerer.seen[0].kind, "ErrorBox");
-  EXPECT_EQ(answerer.seen[0].text, "Etwas ging schief: 42.");
+  const SeenBox& box = answerer.seen[0];
+  EXPECT_EQ(box.kind, "ErrorBox");
+  EXPECT_EQ(box.text, "Etwas ging schief: 42.");
+  EXPECT_EQ(box.caption, kTitle);
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_EQ(box.buttons.size(), 1);
+  EXPECT_TRUE(box.applicationModal);
+  EXPECT_LE(box.offCentre, 2);
+  EXPECT_TRUE(Window()->isVisible());
   QTest::mouseClick(Widget<QPushButton>("Button1"), Qt::LeftButton);
   EXPECT_EQ(later, 1);
 }
@@ -591,32 +558,13 @@ TEST_F(QtForm1Test, WhileTheBuildRunsTheWindowLivesWithItsCommandsDisabledAndRep
   EXPECT_TRUE(looked);
   ASSERT_EQ(answerer.seen.size(), 1u);
   EXPECT_EQ(answerer.seen[0].kind, "MessageBox");
-  EXPECT_EQ(answerer.seen[0].text.toStdString(), firmware::SuccessMessage(folder.Path()));
+  EXPECT_EQ(answerer.seen[0].text.toStdString(),
+            testsupport::kSuccessStart + folder.Path() + testsupport::kSuccessEnd);
   EXPECT_TRUE(endedBeforeTheBox);
   EXPECT_EQ(ReadFileBytes(folder / "runs.txt"), "[" + serial + "]\n") << "one run only";
   EXPECT_TRUE(Widget<QPushButton>("Button1")->isEnabled());
   EXPECT_TRUE(Widget<QWidget>("RadioGroup1")->isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-}
-
-TEST_F(QtForm1Test, AFailedBuildShowsTheErrorBoxWithItsStatusAndItsLastOutput) {
-  testsupport::MakeFolder(folder / "usbdrv");
-  WriteFileBytes(folder / "CompileAs.bat",
-                 "echo 'Compiling main.c'; echo 'main.c:3: error: expected ;' >&2; exit 3\n");
-  Show();
-  BoxAnswerer answerer;
-  QTest::mouseClick(Widget<QPushButton>("Button1"), Qt::LeftButton);
-  ASSERT_EQ(answerer.seen.size(), 1u);
-  const SeenBox& box = answerer.seen[0];
-  EXPECT_EQ(box.kind, "ErrorBox");
-  EXPECT_EQ(box.icon, QMessageBox::Critical);
-  EXPECT_EQ(box.caption, kTitle);
-  EXPECT_EQ(box.text,
-            "Die Firmware konnte nicht erstellt werden: \"CompileAs.bat\" endete mit dem Status "
-            "3.\n\nDie letzten Zeilen seiner Ausgabe:\nCompiling main.c\nmain.c:3: error: "
-            "expected ;.");
-  EXPECT_TRUE(Window()->isVisible());
-  EXPECT_TRUE(Widget<QPushButton>("Button1")->isEnabled());
 }
 
 TEST_F(QtForm1Test, ClosingTheWindowDuringTheBuildEndsTheProgramWithoutABoxAndTheScriptGoesOn) {

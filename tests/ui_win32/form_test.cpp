@@ -418,7 +418,8 @@ TEST_F(Win32FormTest, TheFirmwareIsMadeWithMouseEnterOrSpaceOnButton1) {
     ASSERT_EQ(answerer.boxes.size(), 1u);
     const BoxInfo& box = answerer.boxes[0];
     EXPECT_EQ(box.caption, kTitle);
-    EXPECT_EQ(Narrow(box.text), firmware::SuccessMessage(folder.Path()));
+    EXPECT_EQ(Narrow(box.text),
+              testsupport::kSuccessStart + folder.Path() + testsupport::kSuccessEnd);
     EXPECT_EQ(box.icon, nullptr);
     EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
     EXPECT_EQ(box.owner, application.ApplicationWindow());
@@ -434,57 +435,6 @@ TEST_F(Win32FormTest, TheFirmwareIsMadeWithMouseEnterOrSpaceOnButton1) {
   }
 }
 
-TEST_F(Win32FormTest, AWrongLengthIsRefusedWithAMessageAndNothingWritten) {
-  WithPackage(true, true);
-  struct {
-    std::string serial;
-    std::string_view message;
-  } cases[] = {
-      {"", firmware::kTooFewCharacters},
-      {"ABCDEFGH1234567", firmware::kTooFewCharacters},
-      {"ABCDEFGH123456789", firmware::kTooManyCharacters},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.serial);
-    form->Edit1->SetText(c.serial);
-    BoxAnswerer answerer;
-    ClickButton1();
-    ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_EQ(answerer.boxes[0].caption, kTitle);
-    EXPECT_EQ(Narrow(answerer.boxes[0].text), c.message);
-    EXPECT_FALSE(Exists(HeaderPath()));
-    EXPECT_FALSE(Exists(folder / "args.txt"));
-    EXPECT_EQ(form->Edit1->Text(), c.serial);
-  }
-}
-
-TEST_F(Win32FormTest, AHeaderThatCannotBeCreatedShowsTheStopBoxAndStartsNothing) {
-  WithPackage(true, true);
-  testsupport::MakeFolder(HeaderPath());  // a folder where the file should be
-  form->Edit1->SetText("ABCDEFGH12345678");
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    SCOPED_TRACE(attempt);
-    BoxAnswerer answerer;
-    ClickButton1();
-    ASSERT_EQ(answerer.boxes.size(), 1u) << "the error box and no message after it";
-    const BoxInfo& box = answerer.boxes[0];
-    EXPECT_EQ(box.caption, kTitle);
-    EXPECT_EQ(box.icon, ::LoadIconW(nullptr, IDI_HAND)) << "the system's stop icon";
-    EXPECT_EQ(box.buttons.size(), 1u);
-    EXPECT_EQ(box.owner, application.ApplicationWindow());
-    const std::string text = Narrow(box.text);
-    const std::string start = "Datei \"" + HeaderPath() + "\" kann nicht erstellt werden. ";
-    EXPECT_EQ(text.substr(0, start.size()), start) << text;
-    EXPECT_GT(text.size(), start.size() + 1) << "the system's reason follows";
-    EXPECT_EQ(text.back(), '.');
-    EXPECT_NE(text.substr(text.size() - 2), "..");
-    EXPECT_FALSE(Exists(folder / "args.txt"));
-    EXPECT_TRUE(::IsWindow(Form()));
-    EXPECT_TRUE(::IsWindowEnabled(Form()));
-    EXPECT_EQ(form->Edit1->Text(), "ABCDEFGH12345678");
-  }
-}
-
 TEST_F(Win32FormTest, WithoutTheScriptItSaysSoAndThenTheWindowCloses) {
   WithPackage(true, false);
   form->Edit1->SetText("ABCDEFGH12345678");
@@ -494,7 +444,7 @@ TEST_F(Win32FormTest, WithoutTheScriptItSaysSoAndThenTheWindowCloses) {
   HWND hwnd = Form();
   ClickButton1();
   ASSERT_EQ(answerer.boxes.size(), 1u);
-  EXPECT_EQ(Narrow(answerer.boxes[0].text), firmware::MissingScriptMessage());
+  EXPECT_EQ(Narrow(answerer.boxes[0].text), testsupport::kMissingScript);
   EXPECT_TRUE(openWhileShown);
   EXPECT_FALSE(::IsWindow(hwnd));
   EXPECT_TRUE(Exists(HeaderPath()));
@@ -544,7 +494,8 @@ TEST_F(Win32FormTest, WhileTheBuildRunsItsCommandsAreDisabledAndOnlyItsEndIsRepo
 
   EXPECT_TRUE(lookedDuringTheBuild);
   ASSERT_EQ(answerer.boxes.size(), 1u);
-  EXPECT_EQ(Narrow(answerer.boxes[0].text), firmware::SuccessMessage(folder.Path()));
+  EXPECT_EQ(Narrow(answerer.boxes[0].text),
+            testsupport::kSuccessStart + folder.Path() + testsupport::kSuccessEnd);
   EXPECT_TRUE(endedBeforeTheBox);
   EXPECT_EQ(testsupport::ReadFileBytes(folder / "runs.txt"), "[" + serial + "]\r\n");
   EXPECT_TRUE(::IsWindowEnabled(Control("Button1")));
@@ -559,10 +510,10 @@ TEST_F(Win32FormTest, ABatchFileEndingWithExitStatusThreeGivesTheErrorBox) {
   ASSERT_EQ(answerer.boxes.size(), 1u);
   const BoxInfo& box = answerer.boxes[0];
   EXPECT_EQ(box.caption, kTitle);
-  EXPECT_EQ(
-      Narrow(box.text),
-      "Die Firmware konnte nicht erstellt werden: \"CompileAs.bat\" endete mit dem Status 3.");
-  EXPECT_NE(box.icon, nullptr) << "the system's stop icon";
+  EXPECT_EQ(Narrow(box.text), testsupport::kBuildFailedStatus3);
+  EXPECT_EQ(box.icon, ::LoadIconW(nullptr, IDI_HAND)) << "the system's stop icon";
+  EXPECT_EQ(box.buttons.size(), 1u);
+  EXPECT_EQ(box.owner, application.ApplicationWindow());
   EXPECT_TRUE(Exists(HeaderPath()));
   EXPECT_TRUE(::IsWindow(Form()));
   EXPECT_TRUE(::IsWindowEnabled(Control("Button1")));

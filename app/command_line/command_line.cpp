@@ -1,0 +1,204 @@
+#include "app/command_line/command_line.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "app/command_line/command_line_texts.h"
+#include "app/display/display.h"
+#include "firmware/firmware_command.h"
+#include "firmware/firmware_creation.h"
+#include "platform/platform.h"
+#include "serial/random_serial.h"
+#include "version.h"
+
+namespace commandline {
+
+namespace {
+
+// The names of the four serial types, in the order of the window's choice.
+constexpr std::string_view kTypeNames[] = {"decimal", "hex", "letters", "letters-digits"};
+static_assert(serial::Decimal == 0 && serial::Hexadecimal == 1 && serial::Letters == 2 &&
+              serial::LettersAndDigits == 3);
+
+// The line breaks of a box's text (CR LF) as the lines of a terminal.
+std::string AsLines(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size() + 1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines += text[i];
+  }
+  lines += '\n';
+  return lines;
+}
+
+void Print(platform::StandardStream stream, std::string_view text) {
+  platform::WriteStandard(stream, AsLines(text));
+}
+
+void UsageError(const std::string& text) {
+  Print(platform::StandardStream::Error,
+        std::string(kProgramName) + ": " + text + " " + std::string(kSeeHelp));
+}
+
+std::string UsageText() {
+  const char* name = kProgramName.data();
+  char text[sizeof kUsageText + 256];
+  std::snprintf(text, sizeof text, kUsageText, name, name, name, name, kBuilt, kStartFailure,
+                kUsage, kSerialRefused, kScriptMissing, kPackageBusy, kHeaderNotWritten,
+                kScriptNotStarted, kBuildFailed);
+  return text;
+}
+
+// The command line's side of the firmware command: the script's lines as
+// they come, the last message kept for the end.
+class ConsoleFrontEnd : public firmware::FrontEnd {
+ public:
+  void ShowMessage(const std::string& text) override { last_ = text; }
+  void ShowError(const std::string& text) override { last_ = app::ApplyFullStopRule(text); }
+  void BuildStarting() override {}
+  void BuildEnded() override {}
+  bool AwaitScript(std::function<void()> wait) override {
+    wait();
+    return true;
+  }
+  void ScriptOutput(std::string_view line) override {
+    platform::WriteStandard(platform::StandardStream::Output,
+                            std::string(line) + std::string(1, '\n'));
+  }
+
+  const std::string& Last() const { return last_; }
+
+ private:
+  std::string last_;
+};
+
+int StatusOf(firmware::Outcome outcome) {
+  using firmware::Outcome;
+  switch (outcome) {
+    case Outcome::Built:
+      return kBuilt;
+    case Outcome::SerialRefused:
+      return kSerialRefused;
+    case Outcome::ScriptMissing:
+      return kScriptMissing;
+    case Outcome::Busy:
+      return kPackageBusy;
+    case Outcome::HeaderNotWritten:
+      return kHeaderNotWritten;
+    case Outcome::PackageRefused:
+    case Outcome::NotStarted:
+      return kScriptNotStarted;
+    case Outcome::Failed:
+    case Outcome::Running:
+    case Outcome::Abandoned:
+      break;
+  }
+  return kBuildFailed;
+}
+
+}  // namespace
+
+std::optional<Request> Parse(const std::vector<std::string>& arguments) {
+  Request request;
+  std::optional<std::string> package;
+  int serials = 0;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string option = arguments[i];
+    std::optional<std::string> value;
+    if (const auto equals = option.find('='); option.rfind("--", 0) == 0 && equals != option.npos) {
+      value = option.substr(equals + 1);
+      option.resize(equals);
+    }
+    if (option == "--help" || option == "-h") {
+      request.action = Request::Action::Help;
+      return request;
+    }
+    if (option == "--version") {
+      request.action = Request::Action::Version;
+      return request;
+    }
+    if (option != "--serial" && option != "--random" && option != "--package") {
+      UsageError(std::string(kUnknownOption) + option + std::string(kUnknownOptionAfter));
+      return std::nullopt;
+    }
+    if (!value) {
+      if (i + 1 >= arguments.size()) {
+        UsageError(std::string(kMissingValue) + option + std::string(kMissingValueAfter));
+        return std::nullopt;
+      }
+      value = arguments[++i];
+    }
+    if (option == "--package") {
+      if (package) {
+        UsageError(std::string(kTwoPackages));
+        return std::nullopt;
+      }
+      package = *value;
+      continue;
+    }
+    if (++serials > 1) {
+      UsageError(std::string(kTwoSerials));
+      return std::nullopt;
+    }
+    request.action = Request::Action::Build;
+    if (option == "--serial") {
+      request.serial = *value;
+      continue;
+    }
+    for (int type = 0; type < static_cast<int>(std::size(kTypeNames)); ++type) {
+      if (*value == kTypeNames[type]) request.randomType = type;
+    }
+    if (!request.randomType) {
+      UsageError(std::string(kUnknownType) + *value + std::string(kUnknownTypeAfter));
+      return std::nullopt;
+    }
+  }
+  if (package) {
+    const auto folder = platform::FullFolderPath(*package);
+    if (!folder) {
+      UsageError(std::string(kNoFolder) + *package + std::string(kNoFolderAfter));
+      return std::nullopt;
+    }
+    if (!platform::FileExists(firmware::ScriptPath(*folder))) {
+      UsageError(std::string(kNoScriptIn) + *folder + std::string(kNoScriptInAfter));
+      return std::nullopt;
+    }
+    request.package = *folder;
+  }
+  return request;
+}
+
+int Execute(const Request& request) {
+  using platform::StandardStream;
+  if (request.action == Request::Action::Help) {
+    platform::WriteStandard(StandardStream::Output, UsageText());
+    return kBuilt;
+  }
+  if (request.action == Request::Action::Version) {
+    Print(StandardStream::Output, std::string(app::kApplicationTitle) + " " + FT_FILE_VERSION_TEXT);
+    return kBuilt;
+  }
+  const std::string folder = request.package.empty() ? platform::ProgramFolder() : request.package;
+  std::string serial;
+  if (request.serial) {
+    serial = *request.serial;
+  } else {
+    serial::ClockRandomSource random(&platform::HighResolutionClock, &platform::SystemRandom64);
+    random.Reseed();
+    serial = serial::MakeRandomSerial(request.randomType.value_or(serial::Hexadecimal), random);
+  }
+  // First the serial, so that a production line can note it before the
+  // build's own lines.
+  Print(StandardStream::Output, serial);
+
+  ConsoleFrontEnd console;
+  firmware::FirmwareCommand command(folder, console,
+                                    {platform::OwnerWindow::None, platform::ScriptConsole::Shared});
+  const firmware::Outcome outcome = command.Run(serial);
+  Print(outcome == firmware::Outcome::Built ? StandardStream::Output : StandardStream::Error,
+        console.Last());
+  return StatusOf(outcome);
+}
+
+}  // namespace commandline

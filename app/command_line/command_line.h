@@ -1,0 +1,44 @@
+// The command line of both programs: the firmware command without a window,
+// for scripts and production lines, and the options that choose the package
+// of the window.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace commandline {
+
+// The exit statuses of a command-line build. They are an interface that
+// scripts test: a number, once given, keeps its meaning.
+enum ExitStatus : int {
+  kBuilt = 0,
+  kStartFailure = 1,  // the program could not start at all
+  kUsage = 2,         // a wrong use of the options
+  kSerialRefused = 3,
+  kScriptMissing = 4,
+  kPackageBusy = 5,
+  kHeaderNotWritten = 6,
+  kScriptNotStarted = 7,
+  kBuildFailed = 8,
+};
+
+// What the arguments ask for.
+struct Request {
+  enum class Action { Window, Build, Help, Version } action = Action::Window;
+  // The package folder with its separator, or empty for the program's own.
+  std::string package;
+  // For Build: the serial, or the type of a random one.
+  std::optional<std::string> serial;
+  std::optional<int> randomType;
+};
+
+// Reads the arguments after the program's name. A wrong use is told on
+// standard error, and nullopt returned; the caller ends with kUsage.
+std::optional<Request> Parse(const std::vector<std::string>& arguments);
+
+// Carries out a request other than Window, printing on standard output and
+// error; returns the exit status.
+int Execute(const Request& request);
+
+}  // namespace commandline

@@ -1,0 +1,60 @@
+// Every German text of the command line. A change of wording belongs here.
+#pragma once
+
+#include <string_view>
+
+namespace commandline {
+
+// %s: the program's name (four times), then the exit statuses' numbers in order.
+inline constexpr char kUsageText[] =
+    "Aufruf: %s [--package ORDNER] --serial SERIENNUMMER\n"
+    "        %s [--package ORDNER] --random TYP\n"
+    "        %s [--package ORDNER]\n"
+    "        %s --help | --version\n"
+    "\n"
+    "Erstellt die Firmware eines Firmwarepakets mit einer Seriennummer von 16 Zeichen,\n"
+    "ohne Fenster. Ohne --serial und --random öffnet sich das Fenster.\n"
+    "\n"
+    "  --serial SERIENNUMMER  die Seriennummer (16 Zeichen)\n"
+    "  --random TYP           eine neue zufällige Seriennummer dieses Typs: decimal, hex,\n"
+    "                         letters (Großbuchstaben) oder letters-digits\n"
+    "                         (Großbuchstaben und Ziffern); sie wird zuerst ausgegeben\n"
+    "  --package ORDNER       das Firmwarepaket in ORDNER statt im Ordner des Programms\n"
+    "  --help                 zeigt diese Hilfe\n"
+    "  --version              zeigt den Namen und die Version\n"
+    "\n"
+    "Ausgabe: die Seriennummer, dann die Ausgabe von CompileAs.bat, dann die Meldung\n"
+    "(bei Erfolg auf der Standardausgabe, sonst auf der Standardfehlerausgabe).\n"
+    "\n"
+    "Rückgabewerte:\n"
+    "  %d  die Firmware wurde erstellt\n"
+    "  %d  das Programm konnte nicht starten\n"
+    "  %d  falscher Aufruf\n"
+    "  %d  die Seriennummer wurde abgelehnt (Länge oder Zeichen)\n"
+    "  %d  CompileAs.bat fehlt im Paket\n"
+    "  %d  im Paket wird gerade eine andere Firmware erstellt\n"
+    "  %d  usbdrv/usbconfig.h konnte nicht geschrieben werden\n"
+    "  %d  CompileAs.bat konnte nicht gestartet werden\n"
+    "  %d  CompileAs.bat ist fehlgeschlagen (sein eigener Status steht in der Meldung)\n";
+
+inline constexpr std::string_view kProgramName = "firmwaretool";
+
+// Each followed by the hint kSeeHelp.
+inline constexpr std::string_view kUnknownOption = "Unbekannte Option \"";
+inline constexpr std::string_view kUnknownOptionAfter = "\".";
+inline constexpr std::string_view kMissingValue = "Der Option \"";
+inline constexpr std::string_view kMissingValueAfter = "\" fehlt ihr Wert.";
+inline constexpr std::string_view kTwoSerials =
+    "Bitte nur eine Seriennummer angeben: --serial oder --random, jeweils einmal.";
+inline constexpr std::string_view kTwoPackages = "Bitte nur ein Paket angeben (--package).";
+inline constexpr std::string_view kUnknownType = "Unbekannter Typ \"";
+inline constexpr std::string_view kUnknownTypeAfter =
+    "\" (möglich: decimal, hex, letters, letters-digits).";
+inline constexpr std::string_view kNoFolder = "Der Ordner \"";
+inline constexpr std::string_view kNoFolderAfter = "\" existiert nicht.";
+inline constexpr std::string_view kNoScriptIn = "Im Ordner \"";
+inline constexpr std::string_view kNoScriptInAfter =
+    "\" liegt kein CompileAs.bat: er ist kein Firmwarepaket.";
+inline constexpr std::string_view kSeeHelp = "Mehr mit --help.";
+
+}  // namespace commandline

@@ -1,0 +1,154 @@
+#include "firmware/firmware_command.h"
+
+#include <memory>
+#include <mutex>
+
+#include "firmware/firmware_creation.h"
+#include "firmware/usb_config_header.h"
+#include "serial/serial_check.h"
+
+namespace firmware {
+
+void LineSplitter::Add(std::string_view bytes) {
+  for (;;) {
+    const std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos) break;
+    pending_.append(bytes.substr(0, end));
+    if (!pending_.empty() && pending_.back() == '\r') pending_.pop_back();
+    onLine_(pending_);
+    pending_.clear();
+    bytes.remove_prefix(end + 1);
+  }
+  pending_.append(bytes);
+}
+
+void LineSplitter::Finish() {
+  if (pending_.empty()) return;
+  if (pending_.back() == '\r') pending_.pop_back();
+  onLine_(pending_);
+  pending_.clear();
+}
+
+FirmwareCommand::FirmwareCommand(std::string packageFolder, FrontEnd& frontEnd,
+                                 StartSettings settings)
+    : folder_(std::move(packageFolder)), frontEnd_(frontEnd), settings_(settings) {}
+
+FirmwareCommand::~FirmwareCommand() = default;
+
+Outcome FirmwareCommand::Run(const std::string& serial) {
+  if (!Admit(serial)) return outcome_;
+  WriteHeader(serial);
+  if (outcome_ != Outcome::Running) return outcome_;
+  return Build();
+}
+
+bool FirmwareCommand::Admit(const std::string& serial) {
+  lock_.reset();
+  serial_ = serial;
+  switch (serial::CheckSerialLength(serial).state) {
+    case serial::SerialLengthState::TooLong:
+      EndWithMessage(Outcome::SerialRefused, std::string(kTooManyCharacters));
+      return false;
+    case serial::SerialLengthState::TooShort:
+      EndWithMessage(Outcome::SerialRefused, std::string(kTooFewCharacters));
+      return false;
+    case serial::SerialLengthState::Exact:
+      break;
+  }
+  if (const auto refusal = ForbiddenCharacterMessage(serial)) {
+    EndWithMessage(Outcome::SerialRefused, *refusal);
+    return false;
+  }
+  if (const auto refusal = ProgramFolderMessage(folder_)) {
+    EndWithMessage(Outcome::PackageRefused, *refusal);
+    return false;
+  }
+  // Held from before the header is written until the script has ended, so
+  // that no other build in this package reads this run's header or writes
+  // its own under it.
+  lock_ = platform::PackageLock::TryAcquire(folder_);
+  if (!lock_) {
+    EndWithMessage(Outcome::Busy, std::string(kBuildRunningHere));
+    return false;
+  }
+  outcome_ = Outcome::Running;
+  return true;
+}
+
+std::string FirmwareCommand::WriteHeader(const std::string& serial) {
+  std::string header = MakeUsbConfigHeader(serial);
+  try {
+    WriteUsbConfigHeader(folder_, header);
+  } catch (const platform::Error& error) {
+    EndWithError(Outcome::HeaderNotWritten, error.what());
+  }
+  return header;
+}
+
+Outcome FirmwareCommand::Build() {
+  const std::string script = ScriptPath(folder_);
+  if (!platform::FileExists(script)) {
+    return EndWithMessage(Outcome::ScriptMissing, MissingScriptMessage());
+  }
+
+  // Shared with the waiting thread, which outlives this call when the front
+  // end is closed first: it hands lines to the front end only while this
+  // call still waits for it.
+  struct Shared {
+    std::mutex mutex;
+    FrontEnd* listener = nullptr;
+    std::optional<platform::StartedScript> started;
+    platform::ScriptOutcome outcome;
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->listener = &frontEnd_;
+
+  frontEnd_.BuildStarting();
+  try {
+    shared->started = platform::StartScript(script, serial_, settings_.owner, settings_.console);
+  } catch (const platform::Error& error) {
+    frontEnd_.BuildEnded();
+    return EndWithError(Outcome::NotStarted, error.what());
+  }
+  const bool awaited = frontEnd_.AwaitScript([shared] {
+    LineSplitter lines([&shared](std::string_view line) {
+      const std::lock_guard<std::mutex> hold(shared->mutex);
+      if (shared->listener != nullptr) shared->listener->ScriptOutput(line);
+    });
+    auto outcome = shared->started->Wait([&lines](std::string_view bytes) { lines.Add(bytes); });
+    lines.Finish();
+    shared->outcome = std::move(outcome);
+  });
+  {
+    const std::lock_guard<std::mutex> hold(shared->mutex);
+    shared->listener = nullptr;
+  }
+  frontEnd_.BuildEnded();
+  // The package is free as soon as the script has ended, before anything
+  // is shown: a box left open holds no other build back.
+  lock_.reset();
+  if (!awaited) {
+    outcome_ = Outcome::Abandoned;
+    return outcome_;
+  }
+  if (const auto failure = BuildFailureMessage(shared->outcome)) {
+    return EndWithError(Outcome::Failed, *failure);
+  }
+  return EndWithMessage(Outcome::Built, SuccessMessage(folder_));
+}
+
+Outcome FirmwareCommand::EndWithMessage(Outcome outcome, const std::string& text) {
+  lock_.reset();
+  outcome_ = outcome;
+  frontEnd_.ShowMessage(text);
+  return outcome;
+}
+
+Outcome FirmwareCommand::EndWithError(Outcome outcome, const std::string& text) {
+  lock_.reset();
+  outcome_ = outcome;
+  frontEnd_.ShowError(text);
+  return outcome;
+}
+
+}  // namespace firmware

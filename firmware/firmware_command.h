@@ -1,0 +1,117 @@
+// The firmware command: one build of a package's firmware for one serial,
+// from the checks of the serial to the judgement of the build, for any front
+// end (the window, the command line). It knows no window and no toolkit; it
+// tells its front end what to show through FrontEnd.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace firmware {
+
+// How one run of the command ended.
+enum class Outcome {
+  Running,           // admitted, the build has not ended yet
+  Built,             // the script ended with status 0
+  SerialRefused,     // wrong length or a refused character
+  PackageRefused,    // a package folder that the script cannot be started from
+  ScriptMissing,     // no CompileAs.bat in the package
+  Busy,              // another build holds the package
+  HeaderNotWritten,  // usbdrv/usbconfig.h could not be replaced
+  NotStarted,        // the script could not be read or started
+  Failed,            // the script ended with another status or was killed
+  Abandoned,         // the front end went away before the script ended
+};
+
+// What the command asks of the front end that runs it.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // A notice, a refusal or the success message; returns once the user has
+  // taken it in.
+  virtual void ShowMessage(const std::string& text) = 0;
+  // The error that ends the run; the package is free again by then. It may
+  // throw, to hand the error on to the front end's own error display: the
+  // command is left in a state fit for the next run.
+  virtual void ShowError(const std::string& text) = 0;
+  // Right before the script is started, and once it has ended or could not
+  // be started.
+  virtual void BuildStarting() = 0;
+  virtual void BuildEnded() = 0;
+  // Runs `wait`, which blocks until the script has ended, and returns true
+  // once it has; false as soon as the front end has been closed meanwhile
+  // (the wait then goes on by itself, on a thread of its own).
+  virtual bool AwaitScript(std::function<void()> wait) = 0;
+  // One line that the script wrote, without its line end, as soon as it is
+  // complete. Called on the thread that runs the wait of AwaitScript, and
+  // never after AwaitScript has returned.
+  virtual void ScriptOutput(std::string_view line) = 0;
+};
+
+// How the script is started for this front end.
+struct StartSettings {
+  // The window that owns what the system shows while the script starts.
+  platform::OwnerWindow owner = platform::OwnerWindow::None;
+  platform::ScriptConsole console = platform::ScriptConsole::Own;
+};
+
+// The command for one package folder (with its separator). Each run is
+// Admit, WriteHeader, Build; Run does all three.
+class FirmwareCommand {
+ public:
+  FirmwareCommand(std::string packageFolder, FrontEnd& frontEnd, StartSettings settings = {});
+  FirmwareCommand(const FirmwareCommand&) = delete;
+  FirmwareCommand& operator=(const FirmwareCommand&) = delete;
+  ~FirmwareCommand();
+
+  // The whole command for one serial.
+  Outcome Run(const std::string& serial);
+
+  // Judges the serial (length, characters) and the package folder, then
+  // takes the package's lock, which keeps every other build out of the
+  // package until Build has awaited the script. Tells the front end a
+  // refusal and returns false.
+  bool Admit(const std::string& serial);
+  // Writes usbdrv/usbconfig.h for the admitted serial (nothing when usbdrv
+  // is no folder) and returns the header's text. A failure ends the run.
+  std::string WriteHeader(const std::string& serial);
+  // Starts the script with the admitted serial and awaits it, lets the
+  // package go, then tells the front end how the build ended.
+  Outcome Build();
+
+  // How the last run ended, or Running while it goes on.
+  Outcome LastOutcome() const { return outcome_; }
+  const std::string& PackageFolder() const { return folder_; }
+
+ private:
+  // Ends the run: the package is let go first, then the front end is told.
+  Outcome EndWithMessage(Outcome outcome, const std::string& text);
+  Outcome EndWithError(Outcome outcome, const std::string& text);
+
+  std::string folder_;
+  FrontEnd& frontEnd_;
+  StartSettings settings_;
+  std::string serial_;
+  std::optional<platform::PackageLock> lock_;
+  Outcome outcome_ = Outcome::Built;
+};
+
+// Splits a script's output as it arrives into lines: LF ends a line, a CR
+// before it is dropped. What is left without LF comes with Finish.
+class LineSplitter {
+ public:
+  explicit LineSplitter(std::function<void(std::string_view)> onLine)
+      : onLine_(std::move(onLine)) {}
+  void Add(std::string_view bytes);
+  void Finish();
+
+ private:
+  std::function<void(std::string_view)> onLine_;
+  std::string pending_;
+};
+
+}  // namespace firmware

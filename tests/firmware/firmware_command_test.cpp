@@ -1,0 +1,309 @@
+// The firmware command on a real package folder, told to a small front end
+// that records what the command asks of it, in order.
+#include "firmware/firmware_command.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "firmware/usb_config_header.h"
+#include "platform/platform.h"
+#include "tests/support/expected_texts.h"
+#include "tests/support/package.h"
+#include "tests/support/test_support.h"
+
+namespace firmware {
+namespace {
+
+using testsupport::Package;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+bool Linux() { return platform::PathSeparator() == '/'; }
+
+// Records every request as one line: "message: ...", "error: ...",
+// "starting", "awaiting", "ended", "output: ...".
+class RecordingFrontEnd : public FrontEnd {
+ public:
+  void ShowMessage(const std::string& text) override {
+    Note("message: " + text);
+    if (onShow) onShow();
+  }
+  void ShowError(const std::string& text) override {
+    Note("error: " + text);
+    if (onShow) onShow();
+    if (throwErrors) throw std::runtime_error(text);
+  }
+  void BuildStarting() override {
+    Note("starting");
+    if (onStarting) onStarting();
+  }
+  void BuildEnded() override { Note("ended"); }
+  bool AwaitScript(std::function<void()> wait) override {
+    Note("awaiting");
+    if (abandon) {
+      std::thread(std::move(wait)).detach();
+      return false;
+    }
+    wait();
+    return true;
+  }
+  void ScriptOutput(std::string_view line) override {
+    Note("output: " + std::string(line));
+    if (onOutput) onOutput(line);
+  }
+
+  std::vector<std::string> Events() {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return events_;
+  }
+  // The events without the script's lines.
+  std::vector<std::string> Steps() {
+    std::vector<std::string> steps;
+    for (const auto& event : Events())
+      if (event.rfind("output: ", 0) != 0) steps.push_back(event);
+    return steps;
+  }
+
+  std::function<void()> onShow, onStarting;
+  std::function<void(std::string_view)> onOutput;
+  bool throwErrors = false;
+  bool abandon = false;
+
+ private:
+  void Note(std::string event) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    events_.push_back(std::move(event));
+  }
+  std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+std::string Success(const Package& package) {
+  return std::string("message: ") + testsupport::kSuccessStart + package.Path() +
+         testsupport::kSuccessEnd;
+}
+
+class FirmwareCommandTest : public ::testing::Test {
+ protected:
+  bool PackageFree() const { return platform::PackageLock::TryAcquire(package.Path()).has_value(); }
+
+  Package package;
+  RecordingFrontEnd frontEnd;
+  FirmwareCommand command{package.Path(), frontEnd};
+};
+
+TEST_F(FirmwareCommandTest, ABuildWritesTheHeaderStartsTheScriptAwaitsItAndReportsSuccess) {
+  package.WithDriverFolder();
+  package.WithScript();
+  bool headerAtStart = false;
+  frontEnd.onStarting = [&] { headerAtStart = package.HeaderExists(); };
+  bool freeAtTheMessage = false;
+  frontEnd.onShow = [&] { freeAtTheMessage = PackageFree(); };
+
+  EXPECT_EQ(command.Run("0000000000000042"), Outcome::Built);
+  EXPECT_EQ(frontEnd.Steps(),
+            (std::vector<std::string>{"starting", "awaiting", "ended", Success(package)}));
+  EXPECT_TRUE(headerAtStart) << "the header is written before the script starts";
+  EXPECT_TRUE(freeAtTheMessage) << "the package is free before the message shows";
+  EXPECT_EQ(ReadFileBytes(package.HeaderPath()), MakeUsbConfigHeader("0000000000000042"));
+  EXPECT_EQ(package.RecordedArguments(), "[0000000000000042]\r\n");
+  EXPECT_EQ(command.LastOutcome(), Outcome::Built);
+}
+
+TEST_F(FirmwareCommandTest, RefusedSerialsAreToldAndNothingIsWrittenOrStarted) {
+  package.WithDriverFolder();
+  package.WithScript();
+  struct Case {
+    const char* name;
+    std::string serial;
+    std::string message;  // its start
+  } cases[] = {
+      {"empty", "", testsupport::kTooFew},
+      {"fifteen", std::string(15, 'A'), testsupport::kTooFew},
+      {"seventeen", std::string(17, 'A'), testsupport::kTooMany},
+      {"forty", std::string(40, 'A'), testsupport::kTooMany},
+      {"percent", "ABCDEFG%12345678", "Die Seriennummer darf das Zeichen '%'"},
+      {"quote", "ABCDEFG\"12345678", "Die Seriennummer darf das Zeichen '\"'"},
+      {"fullwidth quote", "ABCDEFG＂12345678", "Die Seriennummer darf das Zeichen '＂'"},
+      {"tab", "ABCDEFG\t12345678", "Die Seriennummer darf kein Steuerzeichen enthalten"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingFrontEnd told;
+    FirmwareCommand refusing(package.Path(), told);
+    EXPECT_EQ(refusing.Run(c.serial), Outcome::SerialRefused);
+    const auto steps = told.Steps();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].rfind("message: " + c.message, 0), 0u) << steps[0];
+    EXPECT_TRUE(PackageFree());
+  }
+  EXPECT_FALSE(package.HeaderExists());
+  EXPECT_FALSE(package.ScriptRanWithin(std::chrono::milliseconds(0)));
+}
+
+TEST_F(FirmwareCommandTest, WithoutADriverFolderTheScriptStillRuns) {
+  for (bool fileNamedUsbdrv : {false, true}) {
+    SCOPED_TRACE(fileNamedUsbdrv);
+    Package other;
+    if (fileNamedUsbdrv) WriteFileBytes(other / "usbdrv", "a file");
+    other.WithScript();
+    RecordingFrontEnd told;
+    FirmwareCommand building(other.Path(), told);
+    EXPECT_EQ(building.Run("ABCDEFGH12345678"), Outcome::Built);
+    EXPECT_EQ(told.Steps().back(), Success(other));
+    EXPECT_EQ(other.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+    if (fileNamedUsbdrv) {
+      EXPECT_EQ(ReadFileBytes(other / "usbdrv"), "a file");
+    }
+  }
+}
+
+TEST_F(FirmwareCommandTest, WithoutTheScriptItSaysSoAfterWritingTheHeader) {
+  package.WithDriverFolder();
+  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::ScriptMissing);
+  EXPECT_EQ(frontEnd.Steps(),
+            std::vector<std::string>{std::string("message: ") + testsupport::kMissingScript});
+  EXPECT_TRUE(package.HeaderExists());
+  EXPECT_TRUE(PackageFree());
+}
+
+TEST_F(FirmwareCommandTest, AHeaderThatCannotBeWrittenEndsTheRunBeforeTheScript) {
+  package.WithDriverFolder();
+  package.WithScript();
+  testsupport::MakeFolder(package.HeaderPath());  // a folder where the header should be
+  bool freeAtTheError = false;
+  frontEnd.onShow = [&] { freeAtTheError = PackageFree(); };
+  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::HeaderNotWritten);
+  const auto steps = frontEnd.Steps();
+  ASSERT_EQ(steps.size(), 1u);
+  const std::string start =
+      "error: Datei \"" + package.HeaderPath() + "\" kann nicht erstellt werden. ";
+  EXPECT_EQ(steps[0].rfind(start, 0), 0u) << steps[0];
+  EXPECT_GT(steps[0].size(), start.size()) << "the system's cause follows";
+  EXPECT_TRUE(freeAtTheError);
+  EXPECT_FALSE(package.ScriptRanWithin(std::chrono::milliseconds(300)));
+}
+
+TEST_F(FirmwareCommandTest, AFailedBuildIsAnErrorWithItsStatusAndOnLinuxItsLines) {
+  package.WithDriverFolder();
+  WriteFileBytes(package / "CompileAs.bat",
+                 ":; echo 'compiler: error in main.c'; exit 3 #\r\n"
+                 "@echo off\r\n"
+                 "echo compiler: error in main.c\r\n"
+                 "exit /b 3\r\n");
+  bool freeAtTheError = false;
+  frontEnd.onShow = [&] { freeAtTheError = PackageFree(); };
+  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Failed);
+  const auto steps = frontEnd.Steps();
+  ASSERT_EQ(steps.size(), 4u);
+  EXPECT_EQ(steps[3].rfind(std::string("error: ") + testsupport::kBuildFailedStatus3, 0), 0u)
+      << steps[3];
+  EXPECT_TRUE(freeAtTheError);
+  if (Linux()) {
+    EXPECT_NE(steps[3].find("\r\ncompiler: error in main.c"), std::string::npos) << steps[3];
+    const auto events = frontEnd.Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "output: compiler: error in main.c"),
+              events.end());
+  }
+}
+
+TEST_F(FirmwareCommandTest, WhileAnotherBuildHoldsThePackageNothingIsWrittenOrStarted) {
+  package.WithDriverFolder();
+  package.WithScript();
+  {
+    const auto other = platform::PackageLock::TryAcquire(package.Path());
+    ASSERT_TRUE(other.has_value());
+    EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Busy);
+    EXPECT_EQ(frontEnd.Steps(),
+              std::vector<std::string>{std::string("message: ") + testsupport::kBuildRunningHere});
+    EXPECT_FALSE(package.HeaderExists());
+    EXPECT_FALSE(package.ScriptRanWithin(std::chrono::milliseconds(300)));
+  }
+  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Built);
+}
+
+TEST_F(FirmwareCommandTest, ThePackageIsHeldFromTheHeaderUntilTheScriptHasEnded) {
+  package.WithDriverFolder();
+  package.WithScript();
+  bool heldAtStart = false;
+  frontEnd.onStarting = [&] { heldAtStart = !PackageFree(); };
+  ASSERT_TRUE(command.Admit("ABCDEFGH12345678"));
+  EXPECT_FALSE(PackageFree()) << "held once admitted";
+  command.WriteHeader("ABCDEFGH12345678");
+  EXPECT_FALSE(PackageFree());
+  EXPECT_EQ(command.Build(), Outcome::Built);
+  EXPECT_TRUE(heldAtStart);
+  EXPECT_TRUE(PackageFree());
+}
+
+TEST_F(FirmwareCommandTest, AnErrorThatTheFrontEndRaisesLeavesTheCommandReadyForTheNextRun) {
+  package.WithDriverFolder();
+  package.WithScript();
+  testsupport::MakeFolder(package.HeaderPath());
+  frontEnd.throwErrors = true;
+  ASSERT_TRUE(command.Admit("ABCDEFGH12345678"));
+  EXPECT_THROW(command.WriteHeader("ABCDEFGH12345678"), std::runtime_error);
+  EXPECT_TRUE(PackageFree());
+  std::filesystem::remove(testsupport::FsPath(package.HeaderPath()));
+  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Built);
+  EXPECT_EQ(package.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+}
+
+TEST_F(FirmwareCommandTest, AFrontEndClosedDuringTheBuildIsToldNothingMore) {
+  package.WithDriverFolder();
+  WriteFileBytes(package / "CompileAs.bat",
+                 ":; sleep 0.3; echo late; d=$(dirname \"$0\"); echo done > \"$d/args.txt\"; "
+                 "exit 0 #\r\n"
+                 "@echo off\r\n"
+                 "ping -n 2 127.0.0.1 >nul\r\n"
+                 "echo done> \"%~dp0args.txt\"\r\n");
+  frontEnd.abandon = true;
+  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Abandoned);
+  EXPECT_EQ(frontEnd.Steps(), (std::vector<std::string>{"starting", "awaiting", "ended"}));
+  EXPECT_NE(package.RecordedArguments(), "<script not run>") << "the script went on";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(frontEnd.Events().size(), 3u) << "no line after the front end went away";
+}
+
+TEST_F(FirmwareCommandTest, TheScriptsLinesArriveWhileItStillRuns) {
+  if (!Linux()) GTEST_SKIP() << "on Windows the script writes into a console of its own";
+  package.WithDriverFolder();
+  WriteFileBytes(package / "CompileAs.bat",
+                 "d=$(dirname \"$0\"); echo eins; printf 'zwei\\r\\n'; sleep 1; "
+                 "touch \"$d/ended\"; printf 'drei'\n");
+  std::vector<bool> endedAtLine;
+  frontEnd.onOutput = [&](std::string_view) {
+    endedAtLine.push_back(std::filesystem::exists(testsupport::FsPath(package / "ended")));
+  };
+  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Built);
+  std::vector<std::string> lines;
+  for (const auto& event : frontEnd.Events())
+    if (event.rfind("output: ", 0) == 0) lines.push_back(event.substr(8));
+  EXPECT_EQ(lines, (std::vector<std::string>{"eins", "zwei", "drei"}));
+  EXPECT_EQ(endedAtLine, (std::vector<bool>{false, false, true}));
+}
+
+TEST(LineSplitter, SplitsAtLineFeedsAcrossPiecesAndKeepsTheLastPartialLine) {
+  std::vector<std::string> lines;
+  LineSplitter splitter([&](std::string_view line) { lines.emplace_back(line); });
+  splitter.Add("ein");
+  splitter.Add("s\r\nzw");
+  splitter.Add("ei\n\ndrei");
+  EXPECT_EQ(lines, (std::vector<std::string>{"eins", "zwei", ""}));
+  splitter.Finish();
+  EXPECT_EQ(lines.back(), "drei");
+  splitter.Finish();
+  EXPECT_EQ(lines.size(), 4u);
+}
+
+}  // namespace
+}  // namespace firmware
