@@ -1,5 +1,7 @@
 #include "firmware/firmware_command.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -8,6 +10,13 @@
 #include "serial/serial_check.h"
 
 namespace firmware {
+
+namespace {
+
+// How long a script may take to end once the program asks it to.
+constexpr std::chrono::seconds kGraceToEnd{5};
+
+}  // namespace
 
 void LineSplitter::Add(std::string_view bytes) {
   for (;;) {
@@ -96,6 +105,8 @@ Outcome FirmwareCommand::Build() {
   // call still waits for it.
   struct Shared {
     std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
     FrontEnd* listener = nullptr;
     std::optional<platform::StartedScript> started;
     platform::ScriptOutcome outcome;
@@ -117,11 +128,24 @@ Outcome FirmwareCommand::Build() {
     });
     auto outcome = shared->started->Wait([&lines](std::string_view bytes) { lines.Add(bytes); });
     lines.Finish();
+    const std::lock_guard<std::mutex> hold(shared->mutex);
     shared->outcome = std::move(outcome);
+    shared->done = true;
+    shared->ended.notify_all();
   });
   {
-    const std::lock_guard<std::mutex> hold(shared->mutex);
+    std::unique_lock<std::mutex> hold(shared->mutex);
     shared->listener = nullptr;
+    if (!awaited) {
+      // The front end is closing. The package stays held until the script
+      // has ended: where it has no console of its own it is ended, and
+      // made to end when it does not within a few seconds.
+      shared->started->Interrupt(false);
+      if (!shared->ended.wait_for(hold, kGraceToEnd, [&shared] { return shared->done; })) {
+        shared->started->Interrupt(true);
+        shared->ended.wait(hold, [&shared] { return shared->done; });
+      }
+    }
   }
   frontEnd_.BuildEnded();
   // The package is free as soon as the script has ended, before anything

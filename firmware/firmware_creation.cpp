@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <vector>
 
 namespace firmware {
 
@@ -122,28 +123,31 @@ std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& ou
   } else {
     std::snprintf(how, sizeof how, kEndedWithStatus, outcome.status);
   }
-  std::string text =
-      "Die Firmware konnte nicht erstellt werden: \"" + std::string(kScriptName) + "\" " + how;
+  std::string text = std::string(kBuildFailedBefore) + std::string(kScriptName) + "\" " + how;
 
-  // The last lines of the output, without blank lines at its end and with
-  // CR LF as line break.
+  // The output's lines as a terminal shows them: a carriage return starts
+  // its line anew (progress such as 10%\r50%\r100%), a NUL byte is shown as
+  // U+FFFD instead of ending the text. Blank lines at the end are dropped.
+  std::vector<std::string> lines;
   std::string_view output = outcome.outputTail;
-  while (!output.empty() &&
-         std::string_view(" \t\r\n").find(output.back()) != std::string_view::npos)
-    output.remove_suffix(1);
-  std::size_t start = output.size();
-  for (std::size_t lines = 0; start > 0 && lines < kShownOutputLines; --start) {
-    if (output[start - 1] == '\n' && ++lines == kShownOutputLines) break;
+  while (!output.empty()) {
+    const std::size_t end = std::min(output.find('\n'), output.size());
+    std::string_view line = output.substr(0, end);
+    output.remove_prefix(std::min(end + 1, output.size()));
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (const std::size_t back = line.rfind('\r'); back != std::string_view::npos)
+      line.remove_prefix(back + 1);
+    std::string shown;
+    for (char c : line) shown += c == '\0' ? std::string("\xEF\xBF\xBD") : std::string(1, c);
+    lines.push_back(std::move(shown));
   }
-  if (!output.empty()) {
-    text += "\r\n\r\n" + std::string(kOutputHeading) + "\r\n";
-    for (char c : output.substr(start)) {
-      if (c == '\n') {
-        text += "\r\n";
-      } else if (c != '\r') {
-        text += c;
-      }
-    }
+  while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos)
+    lines.pop_back();
+  if (!lines.empty()) {
+    text += "\r\n\r\n" + std::string(kOutputHeading);
+    const std::size_t first =
+        lines.size() > kShownOutputLines ? lines.size() - kShownOutputLines : 0;
+    for (std::size_t i = first; i < lines.size(); ++i) text += "\r\n" + lines[i];
   }
   return text;
 }

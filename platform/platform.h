@@ -80,8 +80,8 @@ struct ScriptOutcome {
   std::string outputTail;
 };
 
-// A build script started as a process of its own. Dropping it neither waits
-// for the script nor stops it: a script still running goes on by itself.
+// A build script started as a process of its own, in the folder it lies in.
+// Dropping it neither waits for the script nor stops it.
 class StartedScript {
  public:
   struct Native;
@@ -94,6 +94,13 @@ class StartedScript {
   // than the one that started it, once. Where the output is captured,
   // `onOutput` gets it piece by piece as it arrives.
   ScriptOutcome Wait(const std::function<void(std::string_view)>& onOutput = {});
+
+  // The program is closing while the script runs. On POSIX, where the script
+  // has no console the user could see or close, its process group is asked
+  // to end (SIGTERM), or made to (SIGKILL) when `force`; on Windows nothing
+  // happens: the script goes on in its own console, where the user ends it.
+  // May be called while another thread waits in Wait.
+  void Interrupt(bool force);
 
  private:
   std::unique_ptr<Native> native_;
@@ -121,8 +128,9 @@ StartedScript StartScript(const std::string& script, const std::string& argument
 
 // Holds the firmware package in `folder` for one build, across every
 // instance of the program: while it is held, no other instance may write the
-// package's header or start its script. The system releases it when the
-// program ends in any way; it leaves no file behind.
+// package's header or start its script. It is the program's alone (a script
+// does not inherit it); the system releases it when the program ends in any
+// way; it leaves no file behind.
 class PackageLock {
  public:
   struct Native;

@@ -15,7 +15,11 @@
 //   user picks an item other than the selected one, with the mouse anywhere
 //   on the item or with the keyboard, and the new index is in place then.
 // - A disabled control takes no input and raises nothing; when it held the
-//   keyboard focus, the focus moves on to the next tab stop.
+//   keyboard focus, the focus moves on to the next tab stop. Its new state
+//   is drawn before SetEnabled returns.
+// - A read-only edit field keeps and shows its text and can take the focus,
+//   but the user's typing, deleting and pasting change nothing and raise
+//   nothing; Edit::SetText still changes it.
 // Keyboard
 // - Run shows the main window centred on the primary screen (its frame
 //   included) with the focus on its first tab stop.
@@ -25,6 +29,9 @@
 //   default: Enter anywhere else clicks nothing.
 // - An edit field entered with the keyboard has its whole text selected; a
 //   mouse click places the caret.
+// - Form::FocusedControl tells the control with the keyboard focus (a radio
+//   group for one of its items); Form::Focus gives it back to a control (a
+//   radio group at its selected item).
 // Layout
 // - Bounds are pixels of a 96-dpi screen, scaled to the screen's
 //   resolution; a label with autoSize takes the width of its caption,
@@ -117,6 +124,9 @@ class Edit : public Control {
   virtual std::string Text() const = 0;
   // Raises OnChange when the text differs from the one held.
   virtual void SetText(const std::string& text) = 0;
+  // While read-only, the user cannot change the text (see the contract).
+  virtual bool ReadOnly() const = 0;
+  virtual void SetReadOnly(bool readOnly) = 0;
   std::function<void()> OnChange;
 };
 
@@ -146,6 +156,10 @@ class Form {
   virtual void Close() = 0;
   // The native window (a HWND on Windows), or NativeWindow::None.
   virtual NativeWindow NativeHandle() const = 0;
+  // The control with the keyboard focus, nullptr for none.
+  virtual Control* FocusedControl() = 0;
+  // Gives the control the keyboard focus; nothing for one that cannot take it.
+  virtual void Focus(Control& control) = 0;
 
   template <typename T>
   T& Get(std::string_view name);

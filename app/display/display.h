@@ -17,7 +17,9 @@ inline constexpr std::string_view kApplicationTitle = FT_TITLE_TEXT;
 void DisplayMessage(const std::string& text);
 
 // Appends one "." to a non-empty text whose last character's code is above
-// that of "." (letters, digits, ":", "?", anything beyond ASCII).
+// that of "." (letters, digits, ":", "?", anything beyond ASCII). For a text
+// of several paragraphs (CR LF CR LF between them) the rule applies to the
+// first: what follows is shown as written.
 std::string ApplyFullStopRule(std::string text);
 
 // Shows the error's text after the full-stop rule in the modal error box

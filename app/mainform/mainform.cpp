@@ -27,10 +27,20 @@ class TForm1::CommandWindow : public firmware::FrontEnd {
 
   void ShowMessage(const std::string& text) override { app::DisplayMessage(text); }
   void ShowError(const std::string& text) override { throw CommandError(text); }
-  // Edit1 stays usable; whatever could start a second run or change the
-  // serial under the running build waits for its end.
-  void BuildStarting() override { SetCommandsEnabled(false); }
-  void BuildEnded() override { SetCommandsEnabled(true); }
+  // Whatever could start a second run or change the serial under the
+  // running build waits for its end; Edit1 stays readable but takes no
+  // typing. The focus comes back to where it was (Button1 after a press).
+  void BuildStarting() override {
+    focused_ = form_.window_->FocusedControl();
+    form_.Edit1->SetReadOnly(true);
+    SetCommandsEnabled(false);
+  }
+  void BuildEnded() override {
+    SetCommandsEnabled(true);
+    form_.Edit1->SetReadOnly(false);
+    if (focused_ != nullptr) form_.window_->Focus(*focused_);
+    focused_ = nullptr;
+  }
   bool AwaitScript(std::function<void()> wait) override {
     return form_.application_.AwaitBackground(std::move(wait));
   }
@@ -48,6 +58,7 @@ class TForm1::CommandWindow : public firmware::FrontEnd {
   }
 
   TForm1& form_;
+  ui::Control* focused_ = nullptr;
 };
 
 TForm1::TForm1(ui::Application& application, std::string programFolder)

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 #include "platform/platform.h"
@@ -114,10 +115,18 @@ bool FileExists(const std::string& path) {
 }
 
 void WriteNewFile(const std::string& path, std::string_view bytes) {
+  // A file size limit must fail the write (EFBIG), not end the program.
+  static const bool limitFailsTheWrite = ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  (void)limitFailsTheWrite;
   struct stat old {};
   const bool exists = ::lstat(path.c_str(), &old) == 0;
-  if (exists && !S_ISDIR(old.st_mode) && ::access(path.c_str(), W_OK) != 0) {
-    throw Error(CannotCreateFileText(path, SystemErrorText(errno)));
+  if (exists && !S_ISDIR(old.st_mode)) {
+    // A file without any write permission stays, also for root, whom
+    // access() would let through: as a read-only file does on Windows.
+    const int cause = (old.st_mode & 0222) == 0           ? EACCES
+                      : ::access(path.c_str(), W_OK) != 0 ? errno
+                                                          : 0;
+    if (cause != 0) throw Error(CannotCreateFileText(path, SystemErrorText(cause)));
   }
   std::string temporary;
   int fd = -1;
@@ -128,8 +137,13 @@ void WriteNewFile(const std::string& path, std::string_view bytes) {
       throw Error(CannotCreateFileText(path, SystemErrorText(errno)));
     }
   }
-  // The new header keeps the access rights of the one it replaces.
-  if (exists && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);
+  // The new header keeps the owner, group and access rights of the one it
+  // replaces: a build run once as root leaves the package usable for its
+  // owner. Only root may give a file away; others keep what they may.
+  if (exists && S_ISREG(old.st_mode)) {
+    (void)!::fchown(fd, old.st_uid, old.st_gid);
+    (void)::fchmod(fd, old.st_mode & 07777);
+  }
   const bool complete = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
   if (!complete || !closed) {
@@ -146,7 +160,26 @@ void WriteNewFile(const std::string& path, std::string_view bytes) {
 struct StartedScript::Native {
   pid_t pid = -1;
   int output = -1;  // the read end of the script's standard output and error
-  ~Native() { CloseQuietly(output); }
+  // Set once the script's process has been reaped: its number may then
+  // belong to another process, which Interrupt must not reach.
+  std::mutex reaping;
+  bool reaped = false;
+  // Started from the command line: the script stays in the terminal's
+  // process group, and the program lets Ctrl+C and Ctrl+\ reach the script
+  // alone until it has ended, as system() does.
+  bool inTerminalGroup = false;
+  bool ownGroup = true;
+  struct sigaction savedInterrupt {}, savedQuit {};
+  void LetTerminalSignalsIn() {
+    if (!inTerminalGroup) return;
+    ::sigaction(SIGINT, &savedInterrupt, nullptr);
+    ::sigaction(SIGQUIT, &savedQuit, nullptr);
+    inTerminalGroup = false;
+  }
+  ~Native() {
+    LetTerminalSignalsIn();
+    CloseQuietly(output);
+  }
 };
 
 StartedScript::StartedScript(std::unique_ptr<Native> native) : native_(std::move(native)) {}
@@ -179,8 +212,13 @@ ScriptOutcome StartedScript::Wait(const std::function<void(std::string_view)>& o
   }
   CloseQuietly(ended);
   int status = 0;
-  while (::waitpid(native_->pid, &status, 0) < 0 && errno == EINTR) {
+  {
+    const std::lock_guard<std::mutex> hold(native_->reaping);
+    while (::waitpid(native_->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    native_->reaped = true;
   }
+  native_->LetTerminalSignalsIn();
   if (WIFSIGNALED(status)) {
     outcome.end = ScriptOutcome::End::Killed;
     outcome.status = static_cast<unsigned long>(WTERMSIG(status));
@@ -190,8 +228,17 @@ ScriptOutcome StartedScript::Wait(const std::function<void(std::string_view)>& o
   return outcome;
 }
 
+void StartedScript::Interrupt(bool force) {
+  // waitpid in Wait holds the mutex only once the script has ended.
+  std::unique_lock<std::mutex> hold(native_->reaping, std::try_to_lock);
+  if (!hold.owns_lock() || native_->reaped) return;
+  // Its session's process group: the script and whatever it started.
+  const pid_t target = native_->ownGroup ? -native_->pid : native_->pid;
+  ::kill(target, force ? SIGKILL : SIGTERM);
+}
+
 StartedScript StartScript(const std::string& script, const std::string& argument,
-                          OwnerWindow /*owner*/, ScriptConsole /*console*/) {
+                          OwnerWindow /*owner*/, ScriptConsole console) {
   // A script the shell could not read would only fail inside the shell; the
   // user learns the cause from the system instead.
   const int readable = ::open(script.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -210,13 +257,30 @@ StartedScript StartScript(const std::string& script, const std::string& argument
     throw Error(CannotStartFileText(script, SystemErrorText(static_cast<unsigned long>(cause))));
   }
   const char* args[] = {"/bin/sh", script.c_str(), argument.c_str(), nullptr};
+  const std::string folder = script.substr(0, script.rfind('/') + 1);
+  auto native = std::make_unique<StartedScript::Native>();
+  native->inTerminalGroup = console == ScriptConsole::Shared;
+  native->ownGroup = console == ScriptConsole::Own;
+  if (native->inTerminalGroup) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &native->savedInterrupt);
+    ::sigaction(SIGQUIT, &ignore, &native->savedQuit);
+  }
   const pid_t child = ::fork();
   if (child == 0) {
-    // In a session of its own, so that the script outlives the program. Once
-    // the program has ended nobody reads its output any more: its writes then
-    // fail instead of ending it.
-    ::setsid();
-    ::signal(SIGPIPE, SIG_IGN);
+    // For the window in a session and process group of its own, which the
+    // program can end as a whole; in the package folder; with the signals a
+    // shell expects: what the program ignores would be ignored by the
+    // script too.
+    if (console == ScriptConsole::Own) ::setsid();
+    for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT}) ::signal(signal, SIG_DFL);
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+      const int cause = errno;
+      (void)!::write(report[1], &cause, sizeof cause);
+      ::_exit(127);
+    }
     const int nothing = ::open("/dev/null", O_RDONLY);
     if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
     ::dup2(output[1], STDOUT_FILENO);
@@ -247,7 +311,6 @@ StartedScript StartScript(const std::string& script, const std::string& argument
     }
     throw Error(CannotStartFileText(script, SystemErrorText(static_cast<unsigned long>(cause))));
   }
-  auto native = std::make_unique<StartedScript::Native>();
   native->pid = child;
   native->output = output[0];
   return StartedScript(std::move(native));
@@ -265,10 +328,15 @@ PackageLock::~PackageLock() = default;
 
 std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
   auto native = std::make_unique<Native>();
-  // The lock lies on the package folder itself. Its descriptor is inherited
-  // by the build script, so the package stays held until the script has
-  // ended, even when the program ends first.
-  native->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  // The lock lies on the package folder itself, or, where the folder may be
+  // entered but not read, on its build script or its driver folder: every
+  // instance that can build there can open one of them. The descriptor is
+  // the program's alone: a program that the script leaves running in the
+  // background does not keep the package held.
+  for (const std::string& path : {folder, folder + "CompileAs.bat", folder + "usbdrv"}) {
+    native->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (native->fd >= 0) break;
+  }
   if (native->fd >= 0) {
     int locked;
     do {

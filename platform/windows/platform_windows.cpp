@@ -179,6 +179,10 @@ ScriptOutcome StartedScript::Wait(const std::function<void(std::string_view)>& /
   return outcome;
 }
 
+void StartedScript::Interrupt(bool /*force*/) {
+  // The script's console is the user's to close.
+}
+
 namespace {
 
 // A copy of one of the program's standard handles that a child inherits, or
@@ -198,7 +202,7 @@ HANDLE InheritableStandardHandle(DWORD which) {
 // standard handles, as a prompt would: the command line sees its output
 // and awaits its end.
 StartedScript StartInThisConsole(const std::string& script, const std::wstring& file,
-                                 const std::wstring& parameters) {
+                                 const std::wstring& parameters, const std::wstring& folder) {
   wchar_t system[MAX_PATH];
   const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) {
@@ -215,8 +219,9 @@ StartedScript StartInThisConsole(const std::string& script, const std::wstring& 
   startup.hStdOutput = InheritableStandardHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = InheritableStandardHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
+  const BOOL started =
+      ::CreateProcessW(interpreter.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       folder.empty() ? nullptr : folder.c_str(), &startup, &process);
   const DWORD cause = ::GetLastError();
   for (HANDLE copy : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
     if (copy != ::GetStdHandle(STD_INPUT_HANDLE) && copy != ::GetStdHandle(STD_OUTPUT_HANDLE) &&
@@ -248,7 +253,9 @@ StartedScript StartScript(const std::string& script, const std::string& argument
   ::CloseHandle(readable);
 
   const std::wstring parameters = Widen(argument);
-  if (console == ScriptConsole::Shared) return StartInThisConsole(script, file, parameters);
+  // The script runs in its package folder, wherever the program was started.
+  const std::wstring folder = file.substr(0, file.find_last_of(L"\\/") + 1);
+  if (console == ScriptConsole::Shared) return StartInThisConsole(script, file, parameters, folder);
   SHELLEXECUTEINFOW start{};
   start.cbSize = sizeof start;
   start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
@@ -256,7 +263,7 @@ StartedScript StartScript(const std::string& script, const std::string& argument
   start.lpVerb = L"open";
   start.lpFile = file.c_str();
   start.lpParameters = parameters.c_str();
-  start.lpDirectory = nullptr;
+  start.lpDirectory = folder.empty() ? nullptr : folder.c_str();
   start.nShow = SW_SHOW;
   ::SetLastError(ERROR_SUCCESS);
   if (!::ShellExecuteExW(&start)) {
@@ -271,9 +278,7 @@ StartedScript StartScript(const std::string& script, const std::string& argument
 }
 
 struct PackageLock::Native {
-  // One name per package folder: Windows compares paths without regard to
-  // case, and a mutex name may hold no backslash, so the name is a hash of
-  // the folder's upper-case path.
+  // One name per package folder (see TryAcquire).
   wchar_t name[64] = {};
   HANDLE mutex = nullptr;
   Native* next = nullptr;  // the next package this process holds
@@ -330,15 +335,32 @@ PackageLock::~PackageLock() = default;
 
 std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
   auto native = std::make_unique<Native>();
+  // The name follows the folder itself, not its spelling: the volume's
+  // serial number and the folder's file index are the same through a
+  // symbolic link, a junction, a drive alias, an 8.3 name or any case.
   std::wstring path = Widen(folder);
-  if (!path.empty()) ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
-  std::uint64_t hash = 1469598103934665603ULL;
-  for (wchar_t unit : path) {
-    hash ^= static_cast<std::uint16_t>(unit);
-    hash *= 1099511628211ULL;
+  const HANDLE opened = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION identity{};
+  const bool known =
+      opened != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(opened, &identity);
+  if (opened != INVALID_HANDLE_VALUE) ::CloseHandle(opened);
+  if (known) {
+    ::wsprintfW(native->name, L"Local\\VarelumenFirmwaretool-%08lX-%08lX%08lX",
+                identity.dwVolumeSerialNumber, identity.nFileIndexHigh, identity.nFileIndexLow);
+  } else {
+    // A folder the system cannot tell about: its upper-case path, hashed (a
+    // mutex name may hold no backslash).
+    if (!path.empty()) ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (wchar_t unit : path) {
+      hash ^= static_cast<std::uint16_t>(unit);
+      hash *= 1099511628211ULL;
+    }
+    ::wsprintfW(native->name, L"Local\\VarelumenFirmwaretool-%08lX%08lX",
+                static_cast<unsigned long>(hash >> 32), static_cast<unsigned long>(hash));
   }
-  ::wsprintfW(native->name, L"Local\\VarelumenFirmwaretool-%08lX%08lX",
-              static_cast<unsigned long>(hash >> 32), static_cast<unsigned long>(hash));
   if (!Hold(native.get())) return std::nullopt;
   HANDLE mutex = ::CreateMutexW(nullptr, FALSE, native->name);
   if (mutex == nullptr) {

@@ -180,6 +180,52 @@ if [ "$mode" = linux ]; then
   check "script not started: status 7, the cause named" '[ $status -eq 7 ] && grep -q "kann nicht gestartet werden" "$work/err.txt"'
 fi
 
+if [ "$mode" = linux ]; then
+  # A file size limit (4 KiB, below the header's size) must fail the write,
+  # not end the program, for root as well.
+  limited=$(package limited)
+  printf 'old header' >"$limited/usbdrv/usbconfig.h"
+  (cd "$limited" && bash -c 'ulimit -f 4; exec ./firmwaretool --serial ABCDEFGH12345678') >"$work/out.txt" 2>"$work/err.txt" </dev/null
+  status=$?
+  check "file size limit: status 6, Stream-Schreibfehler, the old header kept" '[ $status -eq 6 ] && [ "$(last_err)" = "Stream-Schreibfehler." ] && [ "$(cat "$limited/usbdrv/usbconfig.h")" = "old header" ] && [ "$(ls "$limited/usbdrv")" = usbconfig.h ] && [ ! -e "$limited/args.txt" ]'
+
+  # A package folder that can be entered but not read: the second build of
+  # a user whom that binds is still refused while the first one runs.
+  closed=$(package closed none)
+  waiting_script >"$closed/CompileAs.bat"
+  if [ "$(id -u)" -eq 0 ]; then
+    chown -R 65534:65534 "$closed"
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  else
+    as_user=()
+  fi
+  chmod 0311 "$closed"
+  (cd "$closed" && "${as_user[@]}" ./firmwaretool --serial ABCDEFGH12345678 >"$work/closed.out" 2>&1 </dev/null; echo $? >"$work/closed.status") &
+  for _ in $(seq 100); do grep -q eins "$work/closed.out" 2>/dev/null && break; sleep 0.1; done
+  (cd "$closed" && "${as_user[@]}" ./firmwaretool --serial ABCDEFGH12345679) >"$work/out.txt" 2>"$work/err.txt" </dev/null
+  status=$?
+  "${as_user[@]}" touch "$closed/go"
+  wait
+  check "unreadable package folder: still one build at a time" '[ $status -eq 5 ] && [ "$(cat "$work/closed.status")" -eq 0 ]'
+  chmod 0755 "$closed"
+
+  # Ctrl+C in the terminal reaches the script, in the terminal's process
+  # group; the program outlives it, reports it and lets the package go.
+  interrupted=$(package interrupted none)
+  waiting_script >"$interrupted/CompileAs.bat"
+  (cd "$interrupted" && exec setsid ./firmwaretool --serial ABCDEFGH12345678 >"$work/int.out" 2>"$work/int.err" </dev/null) &
+  group=$!
+  for _ in $(seq 100); do grep -q eins "$work/int.out" 2>/dev/null && break; sleep 0.1; done
+  kill -INT -- "-$group"
+  wait "$group"
+  status=$?
+  tr -d '\r' <"$work/int.out" >"$work/out.txt"; tr -d '\r' <"$work/int.err" >"$work/err.txt"
+  check "Ctrl+C: the script is ended and reported, status 8" '[ $status -eq 8 ] && grep -q "wurde abgebrochen (Signal 2)" "$work/err.txt"'
+  touch "$interrupted/go"
+  run "$interrupted" --serial ABCDEFGH12345678
+  check "Ctrl+C: the package is free again" '[ $status -eq 0 ]'
+fi
+
 # --- one build at a time, and the script's lines as they come
 live=$(package live none)
 waiting_script >"$live/CompileAs.bat"

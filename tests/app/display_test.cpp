@@ -32,6 +32,9 @@ TEST(FullStopRule, AppendsOneFullStopOnlyAfterACharacterAboveTheFullStop) {
       {"-", "-"},
       {"/", "/."},
       {"", ""},
+      // Only the message, not the output that follows it, gets the full stop.
+      {"Status 3\r\n\r\nAusgabe:\r\nletzte Zeile", "Status 3.\r\n\r\nAusgabe:\r\nletzte Zeile"},
+      {"Status 3.\r\n\r\nAusgabe:\r\nletzte Zeile", "Status 3.\r\n\r\nAusgabe:\r\nletzte Zeile"},
   };
   for (const auto& c : cases) EXPECT_EQ(ApplyFullStopRule(c.in), c.out) << c.in;
 }

@@ -222,6 +222,11 @@ TEST_F(Form1Test, TheBuildIsAwaitedWithTheCommandsDisabledAndReportedOnceItHasEn
     EXPECT_FALSE(form->Button2->Enabled());
     EXPECT_FALSE(form->RadioGroup1->Enabled());
     EXPECT_TRUE(form->Edit1->Enabled());
+    // The focus left the disabled button for Edit1, which takes no typing.
+    EXPECT_EQ(Window().focus, "Edit1");
+    EXPECT_TRUE(form->Edit1->ReadOnly());
+    Edit().Type(" x");
+    Edit().Backspace();
     EXPECT_TRUE(folder.HeaderExists()) << "the header is written before the script starts";
     // A second press and a new type do nothing while it runs.
     Button(form->Button1).Click();
@@ -229,8 +234,11 @@ TEST_F(Form1Test, TheBuildIsAwaitedWithTheCommandsDisabledAndReportedOnceItHasEn
     Types().Pick(0);
     EXPECT_EQ(form->Edit1->Text(), "ABCDEFGH12345678");
   };
-  Button(form->Button1).Click();
+  Window().Show();  // the focus on Button1, as after the start
+  Window().Press(memoryui::Key::Enter);
   EXPECT_TRUE(checked);
+  EXPECT_EQ(Window().focus, "Button1") << "the focus is back where the build started";
+  EXPECT_FALSE(form->Edit1->ReadOnly());
   ASSERT_EQ(application.boxes.size(), 1u);
   EXPECT_EQ(application.boxes[0].text,
             testsupport::kSuccessStart + folder.Path() + testsupport::kSuccessEnd);
@@ -257,13 +265,20 @@ TEST_F(Form1Test, AFailedBuildIsAnErrorBoxAndTheCommandsAreEnabledAgain) {
 
 TEST_F(Form1Test, ClosingTheWindowDuringTheBuildEndsTheCommandWithoutABox) {
   folder.WithDriverFolder();
-  folder.WithScript();
+  folder.WithWaitingScript();
   TypeSerial("ABCDEFGH12345678");
-  application.whileAwaiting = [&] { form->Window().Close(); };
+  application.whileAwaiting = [&] {
+    ASSERT_TRUE(folder.ScriptStarted());
+    form->Window().Close();
+    // Where the script has a console of its own (Windows), the user ends it there.
+    if (platform::PathSeparator() == '\\') folder.LetScriptEnd();
+  };
   Button(form->Button1).Click();
   EXPECT_TRUE(application.boxes.empty());
   EXPECT_TRUE(folder.HeaderExists());
-  EXPECT_EQ(folder.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+  EXPECT_TRUE(platform::PackageLock::TryAcquire(folder.Path()).has_value())
+      << "the package is free once the command has returned";
+  EXPECT_TRUE(folder.ScriptStarted());
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ class RecordingFrontEnd : public FrontEnd {
     Note("awaiting");
     if (abandon) {
       std::thread(std::move(wait)).detach();
+      if (beforeAbandoning) beforeAbandoning();
       return false;
     }
     wait();
@@ -73,7 +74,7 @@ class RecordingFrontEnd : public FrontEnd {
     return steps;
   }
 
-  std::function<void()> onShow, onStarting;
+  std::function<void()> onShow, onStarting, beforeAbandoning;
   std::function<void(std::string_view)> onOutput;
   bool throwErrors = false;
   bool abandon = false;
@@ -258,20 +259,37 @@ TEST_F(FirmwareCommandTest, AnErrorThatTheFrontEndRaisesLeavesTheCommandReadyFor
   EXPECT_EQ(package.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
 }
 
-TEST_F(FirmwareCommandTest, AFrontEndClosedDuringTheBuildIsToldNothingMore) {
+TEST_F(FirmwareCommandTest, AFrontEndClosedDuringTheBuildHoldsThePackageUntilTheScriptHasEnded) {
   package.WithDriverFolder();
-  WriteFileBytes(package / "CompileAs.bat",
-                 ":; sleep 0.3; echo late; d=$(dirname \"$0\"); echo done > \"$d/args.txt\"; "
-                 "exit 0 #\r\n"
-                 "@echo off\r\n"
-                 "ping -n 2 127.0.0.1 >nul\r\n"
-                 "echo done> \"%~dp0args.txt\"\r\n");
+  package.WithWaitingScript();
   frontEnd.abandon = true;
-  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Abandoned);
+  frontEnd.beforeAbandoning = [this] { ASSERT_TRUE(package.ScriptStarted()); };
+  std::thread letGo;
+  if (!Linux()) {
+    // The script goes on in its own console; here it ends a moment later.
+    letGo = std::thread([this] {
+      if (package.ScriptStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      package.LetScriptEnd();
+    });
+  }
+  ASSERT_TRUE(command.Admit("ABCDEFGH12345678"));
+  command.WriteHeader("ABCDEFGH12345678");
+  EXPECT_EQ(command.Build(), Outcome::Abandoned);
+  const bool endedByItself = package.ScriptEnded();
+  EXPECT_TRUE(PackageFree()) << "free once the command has returned";
+  if (letGo.joinable()) letGo.join();
   EXPECT_EQ(frontEnd.Steps(), (std::vector<std::string>{"starting", "awaiting", "ended"}));
-  EXPECT_NE(package.RecordedArguments(), "<script not run>") << "the script went on";
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(frontEnd.Events().size(), 3u) << "no line after the front end went away";
+  if (Linux()) {
+    // No console shows the script: it is ended with the program.
+    EXPECT_FALSE(endedByItself);
+    const std::string pid = std::to_string(std::stoi(ReadFileBytes(package / "started")));
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + pid)) << "the script's process is gone";
+    package.LetScriptEnd();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(package.ScriptEnded());
+  } else {
+    EXPECT_TRUE(endedByItself) << "the command waited for the script's end";
+  }
 }
 
 TEST_F(FirmwareCommandTest, TheScriptsLinesArriveWhileItStillRuns) {

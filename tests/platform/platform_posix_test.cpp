@@ -49,22 +49,27 @@ TEST(PlatformPosix, AWriteThatStopsShortIsAStreamWriteErrorAndTheOldFileSurvives
   TempFolder folder;
   const std::string file = folder / "usbconfig.h";
   WriteFileBytes(file, "the old header");
-  // A file size limit makes the write stop short, for root as well.
-  rlimit before{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  const auto previous = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = before;
-  limited.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  std::string text = "no error";
-  try {
-    WriteNewFile(file, std::string(5000, 'x'));
-  } catch (const Error& error) {
-    text = error.what();
+  // A file size limit makes the write stop short, for root as well. It runs
+  // in a child with the signal the limit raises at its default, which ends
+  // a process that does not see to it.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    rlimit limited{};
+    ::getrlimit(RLIMIT_FSIZE, &limited);
+    limited.rlim_cur = 1000;
+    if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) ::_exit(3);
+    try {
+      WriteNewFile(file, std::string(5000, 'x'));
+    } catch (const Error& error) {
+      ::_exit(std::string(error.what()) == "Stream-Schreibfehler" ? 0 : 4);
+    }
+    ::_exit(5);
   }
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::signal(SIGXFSZ, previous);
-  EXPECT_EQ(text, "Stream-Schreibfehler");
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "0: Stream-Schreibfehler, 4: another error, 5: none";
   EXPECT_EQ(ReadFileBytes(file), "the old header");
   EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"});
 }
@@ -112,6 +117,36 @@ TEST(PlatformPosix, TheNewFileKeepsTheAccessRightsOfTheOldOne) {
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0664u);
+}
+
+TEST(PlatformPosix, RootReplacingAUsersHeaderLeavesItTheUsers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  TempFolder folder;
+  const std::string file = folder / "usbconfig.h";
+  WriteFileBytes(file, "old");
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  WriteNewFile(file, "new");
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(ReadFileBytes(file), "new");
+}
+
+TEST(PlatformPosix, AHeaderWithoutAnyWritePermissionStaysAlsoForRoot) {
+  TempFolder folder;
+  const std::string file = folder / "usbconfig.h";
+  WriteFileBytes(file, "the old header");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  std::string text = "no error";
+  try {
+    WriteNewFile(file, "the new header");
+  } catch (const Error& error) {
+    text = error.what();
+  }
+  EXPECT_EQ(text, "Datei \"" + file + "\" kann nicht erstellt werden. " + SystemErrorText(EACCES));
+  EXPECT_EQ(ReadFileBytes(file), "the old header");
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"});
 }
 
 // Sets or clears a file's or folder's immutable flag; false where the file
@@ -214,6 +249,7 @@ TEST(PlatformPosix, StartsTheScriptInASessionOfItsOwnWithTheSerialAsItsOneArgume
                  "dir=$(dirname \"$0\")\n"
                  "{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done;\n"
                  "  read -r stat < /proc/$$/stat; echo \"$stat\"; readlink /proc/$$/fd/0; pwd;\n"
+                 "  grep SigIgn /proc/$$/status;\n"
                  "} > \"$dir/args.txt\"\n");
   const std::string serial = "AB 'C' $HOME;*?x";
   StartedScript started = StartScript(script, serial, OwnerWindow::None);
@@ -224,12 +260,13 @@ TEST(PlatformPosix, StartsTheScriptInASessionOfItsOwnWithTheSerialAsItsOneArgume
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
 
   std::istringstream lines(ReadFileBytes(record));
-  std::string count, argument, stat, input, cwd;
+  std::string count, argument, stat, input, cwd, ignored;
   std::getline(lines, count);
   std::getline(lines, argument);
   std::getline(lines, stat);
   std::getline(lines, input);
   std::getline(lines, cwd);
+  std::getline(lines, ignored);
   EXPECT_EQ(count, "1");
   EXPECT_EQ(argument, "[" + serial + "]");
   // Field 6 of /proc/PID/stat is the session: another one than ours.
@@ -240,8 +277,12 @@ TEST(PlatformPosix, StartsTheScriptInASessionOfItsOwnWithTheSerialAsItsOneArgume
   ASSERT_GE(rest.size(), 4u);
   EXPECT_NE(std::stol(rest[3]), static_cast<long>(::getsid(0)));
   EXPECT_EQ(input, "/dev/null");
-  EXPECT_EQ(cwd, std::filesystem::current_path().string())
-      << "the script starts in our current folder";
+  EXPECT_EQ(cwd + "/", folder.Path()) << "the script starts in its package folder";
+  // The signals a shell expects at their defaults: SIGPIPE (13), SIGXFSZ (25).
+  ASSERT_EQ(ignored.rfind("SigIgn:", 0), 0u) << ignored;
+  const unsigned long long mask = std::stoull(ignored.substr(7), nullptr, 16);
+  EXPECT_EQ(mask & (1ULL << (SIGPIPE - 1)), 0u);
+  EXPECT_EQ(mask & (1ULL << (SIGXFSZ - 1)), 0u);
 }
 
 TEST(PlatformPosix, TheOutcomeTellsTheStatusOrTheSignalAndKeepsTheOutputsEnd) {
@@ -322,21 +363,63 @@ TEST(PlatformPosix, APackageIsHeldByOneLockAtATimeUntilItsScriptHasEnded) {
   }
   EXPECT_TRUE(PackageLock::TryAcquire(folder.Path()).has_value()) << "released when dropped";
 
-  // A script started while the lock is held keeps the package held until
-  // it ends, even once the program has let go.
-  WriteFileBytes(folder / "CompileAs.bat", "read -r line < \"$(dirname \"$0\")/go\"\n");
-  ASSERT_EQ(::mkfifo((folder / "go").c_str(), 0600), 0);
-  std::optional<StartedScript> started;
+  // The lock is the program's alone: neither the script nor what it leaves
+  // running in the background holds the package once the program lets go.
+  WriteFileBytes(folder / "CompileAs.bat", "(sleep 25; echo late) & echo started; exit 0\n");
   {
     auto lock = PackageLock::TryAcquire(folder.Path());
     ASSERT_TRUE(lock.has_value());
-    started.emplace(StartScript(folder / "CompileAs.bat", "X", OwnerWindow::None));
+    StartedScript started = StartScript(folder / "CompileAs.bat", "X", OwnerWindow::None);
+    EXPECT_EQ(started.Wait().status, 0u);
+    EXPECT_FALSE(PackageLock::TryAcquire(folder.Path()).has_value()) << "held until dropped";
   }
-  EXPECT_FALSE(PackageLock::TryAcquire(folder.Path()).has_value());
-  WriteFileBytes(folder / "go", "go\n");
-  EXPECT_EQ(started->Wait().status, 0u);
   EXPECT_TRUE(PackageLock::TryAcquire(folder.Path()).has_value());
-  EXPECT_EQ(Names(folder), (std::vector<std::string>{"CompileAs.bat", "go"}));
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"CompileAs.bat"});
+}
+
+TEST(PlatformPosix, APackageFolderThatCanBeEnteredButNotReadIsHeldAsWell) {
+  // Two processes of a user whom the folder's mode binds (root reads any
+  // folder, so root runs them as nobody).
+  TempFolder folder;
+  WriteFileBytes(folder / "CompileAs.bat", "exit 0\n");
+  testsupport::MakeFolder(folder / "usbdrv");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    for (const std::string& path : {folder.Path(), folder / "CompileAs.bat", folder / "usbdrv"})
+      ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0311), 0);
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  auto asUser = [root] {
+    if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(9);
+  };
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    asUser();
+    const auto lock = PackageLock::TryAcquire(folder.Path());
+    const char held = lock ? 'y' : 'n';
+    (void)!::write(ready[1], &held, 1);
+    char go;
+    (void)!::read(done[0], &go, 1);
+    ::_exit(0);
+  }
+  char held = '?';
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  EXPECT_EQ(held, 'y');
+  const pid_t other = ::fork();
+  if (other == 0) {
+    asUser();
+    ::_exit(PackageLock::TryAcquire(folder.Path()) ? 0 : 7);
+  }
+  int status = 0;
+  ::waitpid(other, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 7) << "the second process found the package free";
+  (void)!::write(done[1], "g", 1);
+  ::waitpid(holder, &status, 0);
+  ::chmod(folder.Path().c_str(), 0755);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 TEST(PlatformPosix, PathsReachTheScriptUnchanged) {

@@ -119,24 +119,50 @@ TEST(PlatformWindows, AFailedStartIsAnErrorNamingTheScript) {
   }
 }
 
-TEST(PlatformWindows, APackageIsHeldByOneBuildAtATimeWhateverTheCaseOfItsPath) {
+// Whether another thread, as another instance would, finds the package in
+// `folder` held.
+bool HeldElsewhere(const std::string& folder) {
+  bool acquired = true;
+  std::thread([&] { acquired = PackageLock::TryAcquire(folder).has_value(); }).join();
+  return !acquired;
+}
+
+TEST(PlatformWindows, APackageIsHeldByOneBuildAtATimeHoweverItsFolderIsSpelled) {
   TempFolder folder("Paket");
   auto lock = PackageLock::TryAcquire(folder.Path());
   ASSERT_TRUE(lock.has_value());
   EXPECT_FALSE(PackageLock::TryAcquire(folder.Path()).has_value());
-  // Another thread, as another instance would, finds the named lock held,
-  // under the same folder spelled in other letters too.
-  struct Probe {
+
+  std::string upper = folder.Path();
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string slashes = folder.Path();
+  std::replace(slashes.begin(), slashes.end(), '\\', '/');
+  std::string doubled = folder.Path();
+  doubled.insert(doubled.rfind('\\', doubled.size() - 2), "\\");
+  struct {
+    const char* name;
     std::string folder;
-    bool acquired = true;
-  } probe{folder.Path()};
-  for (auto& c : probe.folder) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  std::thread([&probe] {
-    probe.acquired = PackageLock::TryAcquire(probe.folder).has_value();
-  }).join();
-  EXPECT_FALSE(probe.acquired);
+  } spellings[] = {
+      {"upper case", upper},
+      {"forward slashes", slashes},
+      {"a doubled backslash", doubled},
+      {"no closing separator", folder.Path().substr(0, folder.Path().size() - 1)},
+  };
+  for (const auto& spelling : spellings) {
+    EXPECT_TRUE(HeldElsewhere(spelling.folder)) << spelling.name << ": " << spelling.folder;
+  }
   lock.reset();
   EXPECT_TRUE(PackageLock::TryAcquire(folder.Path()).has_value()) << "released when dropped";
+}
+
+TEST(PlatformWindows, APackageReachedThroughASymbolicLinkIsTheSamePackage) {
+  auto lock = PackageLock::TryAcquire(FT_LOCK_PACKAGE);
+  ASSERT_TRUE(lock.has_value());
+  EXPECT_TRUE(HeldElsewhere(FT_LOCK_LINK));
+  lock.reset();
+  auto throughTheLink = PackageLock::TryAcquire(FT_LOCK_LINK);
+  ASSERT_TRUE(throughTheLink.has_value());
+  EXPECT_TRUE(HeldElsewhere(FT_LOCK_PACKAGE));
 }
 
 TEST(PlatformWindows, APercentSignInTheFolderIsWhatCmdWouldChange) {

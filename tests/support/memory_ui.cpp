@@ -16,7 +16,7 @@ void MemoryEdit::SetText(const std::string& text) {
 }
 
 void MemoryEdit::UserChange(std::string text) {
-  if (text == text_) return;
+  if (text == text_ || readOnly_ || !enabled_) return;
   text_ = std::move(text);
   ++changeEvents;
   ui::RunGuarded(OnChange);
@@ -161,6 +161,20 @@ void MemoryForm::Press(Key key) {
       if (auto* button = dynamic_cast<MemoryButton*>(found->second.get())) button->Click();
       break;
     }
+  }
+}
+
+ui::Control* MemoryForm::FocusedControl() {
+  const auto found = controls_.find(
+      focus.substr(0, focus.find('_') == std::string::npos ? focus.size() : focus.rfind('_')));
+  return found == controls_.end() ? nullptr : found->second.get();
+}
+
+void MemoryForm::Focus(ui::Control& control) {
+  if (!control.Enabled()) return;
+  const auto stops = Stops();
+  for (const std::string& stop : stops) {
+    if (stop == control.Name() || stop.rfind(control.Name() + "_", 0) == 0) focus = stop;
   }
 }
 

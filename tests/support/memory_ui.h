@@ -46,6 +46,8 @@ class MemoryEdit final : public ui::Edit {
   MemoryForm* form = nullptr;
   std::string Text() const override { return text_; }
   void SetText(const std::string& text) override;
+  bool ReadOnly() const override { return readOnly_; }
+  void SetReadOnly(bool readOnly) override { readOnly_ = readOnly; }
 
   // The user types each character of the UTF-8 text at the end, one change each.
   void Type(std::string_view text);
@@ -60,6 +62,7 @@ class MemoryEdit final : public ui::Edit {
   void UserChange(std::string text);
   std::string name_, text_;
   bool enabled_ = true;
+  bool readOnly_ = false;
 };
 
 class MemoryButton final : public ui::Button {
@@ -106,6 +109,8 @@ class MemoryForm final : public ui::Form {
   ui::Control& Find(std::string_view name) override;
   void Close() override { closed = true; }
   ui::NativeWindow NativeHandle() const override { return ui::NativeWindow::None; }
+  ui::Control* FocusedControl() override;
+  void Focus(ui::Control& control) override;
 
   // As Run shows it: the focus on the first tab stop.
   void Show();

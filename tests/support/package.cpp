@@ -25,6 +25,23 @@ void Package::WithScript(const std::string& text) const {
   WriteFileBytes(folder_ / "CompileAs.bat", text);
 }
 
+void Package::WithWaitingScript() const {
+  WithScript(
+      ":; d=$(dirname \"$0\"); echo $$ > \"$d/started\"; i=0; while [ ! -e \"$d/go\" ] && "
+      "[ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; echo ended > \"$d/ended\"; exit 0 #\r\n"
+      "@echo off\r\n"
+      "echo started> \"%~dp0started\"\r\n"
+      ":wait\r\n"
+      "if not exist \"%~dp0go\" goto wait\r\n"
+      "echo ended> \"%~dp0ended\"\r\n");
+}
+
+void Package::LetScriptEnd() const { WriteFileBytes(folder_ / "go", ""); }
+
+bool Package::ScriptStarted() const { return WaitForFile(folder_ / "started"); }
+
+bool Package::ScriptEnded() const { return Exists(folder_ / "ended"); }
+
 std::string Package::HeaderPath() const {
   return folder_.Path() + "usbdrv" + platform::PathSeparator() + "usbconfig.h";
 }

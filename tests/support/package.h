@@ -27,6 +27,15 @@ class Package {
   // Lays out the driver folder usbdrv and the build script.
   void WithDriverFolder() const;
   void WithScript(const std::string& text = RecordingScript()) const;
+  // A build script for both shells that writes "started" (on POSIX its
+  // process number) beside itself, waits until LetScriptEnd (at most 30 s),
+  // then writes "ended" and succeeds.
+  void WithWaitingScript() const;
+  void LetScriptEnd() const;
+  // Whether the waiting script has written "started" (up to ten seconds) or
+  // "ended" (now).
+  bool ScriptStarted() const;
+  bool ScriptEnded() const;
 
   std::string HeaderPath() const;
   bool HeaderExists() const;

@@ -183,6 +183,47 @@ TEST_F(ContractTest, ADisabledControlRaisesNothingAndHandsOnTheFocus) {
   EXPECT_EQ(groupClicks, 1);
 }
 
+TEST_F(ContractTest, AReadOnlyFieldKeepsItsTextAgainstTypingButTakesTheProgramsText) {
+  driver->Show(*form);
+  field->SetReadOnly(true);
+  EXPECT_TRUE(field->ReadOnly());
+  driver->Type(*form, "Field", "xy");
+  EXPECT_EQ(field->Text(), "abc");
+  EXPECT_EQ(changes, 0);
+  field->SetText("def");
+  EXPECT_EQ(field->Text(), "def");
+  EXPECT_EQ(changes, 1);
+  field->SetReadOnly(false);
+  EXPECT_FALSE(field->ReadOnly());
+  driver->Type(*form, "Field", "g");
+  EXPECT_EQ(field->Text(), "defg");
+  EXPECT_EQ(changes, 2);
+}
+
+TEST_F(ContractTest, TheFocusedControlIsToldAndTheFocusCanBeGivenBack) {
+  driver->Show(*form);
+  EXPECT_EQ(form->FocusedControl(), first);
+  struct {
+    ui::Control* control;
+    const char* focus;
+  } cases[] = {{field, "Field"}, {group, "Group_1"}, {second, "Second"}, {first, "First"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.focus);
+    form->Focus(*c.control);
+    EXPECT_EQ(driver->Focus(*form), c.focus);
+    EXPECT_EQ(form->FocusedControl(), c.control);
+  }
+  // Disabling the focused button hands the focus on; giving it back once the
+  // button is enabled again puts it where it was.
+  first->SetEnabled(false);
+  EXPECT_EQ(form->FocusedControl(), field);
+  form->Focus(*first);
+  EXPECT_EQ(driver->Focus(*form), "Field") << "a disabled control takes no focus";
+  first->SetEnabled(true);
+  form->Focus(*first);
+  EXPECT_EQ(driver->Focus(*form), "First");
+}
+
 TEST_F(ContractTest, TheBoxesShowCaptionAndTextUnchangedWithOneOkButton) {
   driver->Show(*form);
   const std::string text = "Firma & Co\r\nzweite Zeile";

@@ -32,6 +32,10 @@ program_pid=$!
 
 wait_for '[ -n "$(find_window Firmwaretool)" ]' || fail "the main window did not appear"
 window=$(find_window Firmwaretool)
+# A taskbar that shows the icon name shows the application title.
+icon_name=$(xprop -id "$window" _NET_WM_ICON_NAME)
+[[ "$icon_name" == *'"VARELUMEN DMX512 Interface Compiler"'* ]] ||
+  fail "the window's icon name is not the application title: $icon_name"
 xdotool windowfocus --sync "$window"
 xdotool key Return  # the focus is on Button1 "Firmware erstellen..."
 

@@ -29,6 +29,7 @@
 #include "app/startup.h"
 #include "firmware/firmware_creation.h"
 #include "firmware/usb_config_header.h"
+#include "platform/platform.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/package.h"
 #include "tests/support/test_support.h"
@@ -547,6 +548,8 @@ TEST_F(QtForm1Test, WhileTheBuildRunsTheWindowLivesWithItsCommandsDisabledAndRep
     EXPECT_FALSE(Widget<QPushButton>("Button2")->isEnabled());
     EXPECT_FALSE(Widget<QWidget>("RadioGroup1")->isEnabled());
     EXPECT_TRUE(Edit1()->isEnabled());
+    EXPECT_TRUE(Edit1()->isReadOnly());
+    QTest::keyClicks(Edit1(), " x");  // typed where the focus went: nothing changes
     EXPECT_EQ(QApplication::overrideCursor() != nullptr, true);
     // A second press and another type start nothing.
     QTest::mouseClick(Widget<QPushButton>("Button1"), Qt::LeftButton);
@@ -565,22 +568,29 @@ TEST_F(QtForm1Test, WhileTheBuildRunsTheWindowLivesWithItsCommandsDisabledAndRep
   EXPECT_TRUE(Widget<QPushButton>("Button1")->isEnabled());
   EXPECT_TRUE(Widget<QWidget>("RadioGroup1")->isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(Window()->focusWidget(), Widget<QPushButton>("Button1")) << "the focus is back";
+  EXPECT_FALSE(Edit1()->isReadOnly());
 }
 
-TEST_F(QtForm1Test, ClosingTheWindowDuringTheBuildEndsTheProgramWithoutABoxAndTheScriptGoesOn) {
-  testsupport::MakeFolder(folder / "usbdrv");
-  WriteFileBytes(folder / "CompileAs.bat", kSlowScript);
+TEST_F(QtForm1Test, ClosingTheWindowDuringTheBuildEndsTheScriptAndThenTheProgram) {
+  folder.WithDriverFolder();
+  folder.WithWaitingScript();
   BoxAnswerer answerer;
   QTimer::singleShot(0, Window(), [this] {
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
-    QTimer::singleShot(100, Window(), [this] { Window()->close(); });
+    QTimer::singleShot(100, Window(), [this] {
+      EXPECT_TRUE(folder.ScriptStarted());
+      Window()->close();
+    });
     Press(Qt::Key_Space);  // the focus is on Button1
   });
   EXPECT_EQ(application.Run(form->Window()), 0);
   EXPECT_TRUE(answerer.seen.empty());
-  EXPECT_FALSE(std::filesystem::exists(testsupport::FsPath(folder / "ended")))
-      << "the program did not wait for the script";
-  EXPECT_TRUE(testsupport::WaitForFile(folder / "ended")) << "the script went on";
+  EXPECT_TRUE(platform::PackageLock::TryAcquire(folder.Path()).has_value())
+      << "the package is free once the program's loop has ended";
+  folder.LetScriptEnd();
+  QTest::qWait(300);
+  EXPECT_FALSE(folder.ScriptEnded()) << "the script was ended with the window";
 }
 
 }  // namespace

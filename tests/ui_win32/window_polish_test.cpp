@@ -170,6 +170,41 @@ TEST_F(Win32WindowPolishTest, TheMessageBoxIsWideEnoughForItsWholeCaption) {
       WidthOf(answerer.boxes[0].frame), FrameWidthForCaption(kTitle, 96));
 }
 
+TEST_F(Win32WindowPolishTest, TheWholeSuccessTextShowsForFolderNamesOfManyLengths) {
+  // The label must hold its text on the lines it was measured for, in the
+  // font it draws with: a label a few pixels too narrow wraps the last
+  // word (or the full stop) onto a line that is cut off.
+  Show();
+  for (int length : {1, 4, 7, 11, 16, 22, 29, 37}) {
+    const std::string folder = "C:\\Pakete\\" +
+                               std::string(static_cast<std::size_t>(length), 'm')
+                                   .replace(0, static_cast<std::size_t>(length / 3),
+                                            static_cast<std::size_t>(length / 3), 'i') +
+                               "\\";
+    const std::string text =
+        "Ihre Firmware wurde erstellt und ist nun im Ordner \"" + folder + "output\" verfügbar.";
+    SCOPED_TRACE(folder);
+    RECT label{}, needed{};
+    BoxAnswerer answerer({Answer::ClickOk}, [&](const BoxInfo& box) {
+      HWND shown = ::GetDlgItem(box.hwnd, ui::win32::kMessageTextId);
+      ::GetClientRect(shown, &label);
+      HDC dc = ::GetDC(shown);
+      HGDIOBJ old =
+          ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(shown, WM_GETFONT, 0, 0)));
+      needed = label;
+      const std::wstring wide = platform::Widen(text);
+      ::DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &needed,
+                  DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+      ::SelectObject(dc, old);
+      ::ReleaseDC(shown, dc);
+    });
+    application.ShowMessageBox(Narrow(kTitle), text);
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_LE(needed.bottom - needed.top, label.bottom - label.top)
+        << "the label (" << label.right << " x " << label.bottom << ") cuts off a line";
+  }
+}
+
 // Sets the system's resolution that programs started from now on get, and
 // puts the one before back when it goes.
 class SystemDpi {

@@ -21,6 +21,17 @@ namespace ui::qt {
 
 namespace {
 
+// Enables or disables the widget and draws it at once: a long call that
+// follows must not hold back the feedback that a press was taken.
+void SetEnabledAndDraw(QWidget* widget, bool enabled) {
+  widget->setEnabled(enabled);
+  if (widget->isVisible()) widget->repaint();
+}
+
+}  // namespace
+
+namespace {
+
 // A push button that answers Enter while it has the
 // focus; Space is handled by Qt already. It is never a default button.
 class PushButton final : public QPushButton {
@@ -87,7 +98,7 @@ QtLabel::QtLabel(const ui::ControlProperties& p, QWidget* parent)
 }
 
 bool QtLabel::Enabled() const { return label_->isEnabled(); }
-void QtLabel::SetEnabled(bool enabled) { label_->setEnabled(enabled); }
+void QtLabel::SetEnabled(bool enabled) { SetEnabledAndDraw(label_, enabled); }
 
 std::string QtLabel::Caption() const { return FromQString(label_->text()); }
 
@@ -129,9 +140,12 @@ QtEdit::QtEdit(const ui::ControlProperties& p, QWidget* parent)
 }
 
 bool QtEdit::Enabled() const { return edit_->isEnabled(); }
-void QtEdit::SetEnabled(bool enabled) { edit_->setEnabled(enabled); }
+void QtEdit::SetEnabled(bool enabled) { SetEnabledAndDraw(edit_, enabled); }
 
 std::string QtEdit::Text() const { return FromQString(edit_->text()); }
+
+bool QtEdit::ReadOnly() const { return edit_->isReadOnly(); }
+void QtEdit::SetReadOnly(bool readOnly) { edit_->setReadOnly(readOnly); }
 
 void QtEdit::SetText(const std::string& text) {
   const QString q = ToQString(text);
@@ -157,7 +171,7 @@ QtButton::QtButton(const ui::ControlProperties& p, QWidget* parent)
 
 // Qt moves the focus on to the next widget when the focused one is disabled.
 bool QtButton::Enabled() const { return button_->isEnabled(); }
-void QtButton::SetEnabled(bool enabled) { button_->setEnabled(enabled); }
+void QtButton::SetEnabled(bool enabled) { SetEnabledAndDraw(button_, enabled); }
 
 QtRadioGroup::QtRadioGroup(const ui::ControlProperties& p, QWidget* parent)
     : name_(p.name),
@@ -185,7 +199,7 @@ QtRadioGroup::QtRadioGroup(const ui::ControlProperties& p, QWidget* parent)
 }
 
 bool QtRadioGroup::Enabled() const { return box_->isEnabled(); }
-void QtRadioGroup::SetEnabled(bool enabled) { box_->setEnabled(enabled); }
+void QtRadioGroup::SetEnabled(bool enabled) { SetEnabledAndDraw(box_, enabled); }
 
 void QtRadioGroup::SetItemIndex(int index) {
   QAbstractButton* item = group_->button(index);

@@ -95,6 +95,41 @@ ui::Control& QtForm::Find(std::string_view name) {
 
 void QtForm::Close() { window_->close(); }
 
+namespace {
+
+// The widgets of a control that take the focus, the selected item first for
+// a radio group.
+std::vector<QWidget*> FocusWidgets(ui::Control& control) {
+  if (auto* edit = dynamic_cast<QtEdit*>(&control)) return {edit->Widget()};
+  if (auto* button = dynamic_cast<QtButton*>(&control)) return {button->Widget()};
+  if (auto* group = dynamic_cast<QtRadioGroup*>(&control)) {
+    std::vector<QWidget*> items = group->Items();
+    const int index = group->ItemIndex();
+    if (index > 0 && index < static_cast<int>(items.size()))
+      std::swap(items[0], items[static_cast<std::size_t>(index)]);
+    return items;
+  }
+  return {};
+}
+
+}  // namespace
+
+ui::Control* QtForm::FocusedControl() {
+  QWidget* focused = window_->focusWidget();
+  if (focused == nullptr) return nullptr;
+  for (auto& [name, control] : controls_) {
+    for (QWidget* widget : FocusWidgets(*control))
+      if (widget == focused) return control.get();
+  }
+  return nullptr;
+}
+
+void QtForm::Focus(ui::Control& control) {
+  const auto widgets = FocusWidgets(control);
+  if (!widgets.empty() && widgets.front()->isEnabled())
+    widgets.front()->setFocus(Qt::OtherFocusReason);
+}
+
 void QtForm::ShowCentred() {
   QWidget* window = window_.get();
   // Given before the window is shown, the focus arrives when it is activated;

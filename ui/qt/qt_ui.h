@@ -71,6 +71,8 @@ class QtEdit final : public ui::Edit {
   void SetEnabled(bool enabled) override;
   std::string Text() const override;
   void SetText(const std::string& text) override;
+  bool ReadOnly() const override;
+  void SetReadOnly(bool readOnly) override;
   QLineEdit* Widget() const { return edit_; }
 
  private:
@@ -121,6 +123,8 @@ class QtForm final : public ui::Form {
   ui::Control& Find(std::string_view name) override;
   void Close() override;
   ui::NativeWindow NativeHandle() const override { return ui::NativeWindow::None; }
+  ui::Control* FocusedControl() override;
+  void Focus(ui::Control& control) override;
 
   QWidget* Window() const { return window_.get(); }
   // Shows the window centred on the primary screen with the focus on its

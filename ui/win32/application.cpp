@@ -185,6 +185,9 @@ bool Win32Application::AwaitBackground(std::function<void()> work) {
       ::FlashWindowEx(&flash);
     }
   }
+  // Closed during the work: the program has no window any more, and its
+  // taskbar button goes too, while whatever waits for the work finishes.
+  if (!finished && ::IsWindow(appWindow_)) ::ShowWindow(appWindow_, SW_HIDE);
   Release(background);
   return finished;
 }

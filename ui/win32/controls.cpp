@@ -52,6 +52,9 @@ void EnableWindows(const std::vector<HWND>& windows, bool enabled) {
     }
   }
   for (HWND hwnd : windows) ::EnableWindow(hwnd, enabled ? TRUE : FALSE);
+  // Drawn at once: a long call that follows (the start of the build script)
+  // must not hold back the feedback that the press was taken.
+  for (HWND hwnd : windows) ::UpdateWindow(hwnd);
 }
 
 ui::Color FromColorRef(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
@@ -134,6 +137,12 @@ class Win32Edit final : public ui::Edit, public Win32Control {
   void SetEnabled(bool enabled) override { EnableWindows({hwnd_}, enabled); }
 
   std::string Text() const override { return platform::Narrow(WindowText(hwnd_)); }
+  bool ReadOnly() const override {
+    return (::GetWindowLongPtrW(hwnd_, GWL_STYLE) & ES_READONLY) != 0;
+  }
+  void SetReadOnly(bool readOnly) override {
+    ::SendMessageW(hwnd_, EM_SETREADONLY, readOnly ? TRUE : FALSE, 0);
+  }
   void SetText(const std::string& text) override {
     const std::wstring wide = platform::Widen(text);
     if (wide == WindowText(hwnd_)) return;
@@ -214,6 +223,11 @@ class Win32RadioGroup final : public ui::RadioGroup, public Win32Control {
   }
   bool Owns(HWND hwnd) const override {
     return hwnd == box_ || std::find(items_.begin(), items_.end(), hwnd) != items_.end();
+  }
+  // The selected item, the group's one tab stop (the first while none is).
+  HWND FocusWindow() const override {
+    if (items_.empty()) return box_;
+    return index_ >= 0 ? items_[static_cast<std::size_t>(index_)] : items_.front();
   }
   std::string WindowName(HWND hwnd) override {
     const auto found = std::find(items_.begin(), items_.end(), hwnd);

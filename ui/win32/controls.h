@@ -34,6 +34,8 @@ class Win32Control {
   // WM_CTLCOLORSTATIC for one of its windows; nullptr: the default colours.
   virtual HBRUSH StaticColors(HWND /*from*/, HDC /*dc*/) { return nullptr; }
   virtual bool Owns(HWND hwnd) const { return hwnd == Handle(); }
+  // The window that takes the keyboard focus for the control.
+  virtual HWND FocusWindow() const { return Handle(); }
   // The name of one of its windows as tests and tools see it: the
   // control's, "<group>_<index>" for an item of a radio group.
   virtual std::string WindowName(HWND /*hwnd*/) { return Interface().Name(); }

@@ -156,6 +156,26 @@ void Win32Form::Close() {
   if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
 }
 
+ui::Control* Win32Form::FocusedControl() {
+  const HWND focused = ::GetFocus();
+  for (auto& control : controls_) {
+    if (focused != nullptr && control->Owns(focused)) return &control->Interface();
+  }
+  return nullptr;
+}
+
+void Win32Form::Focus(ui::Control& control) {
+  for (auto& each : controls_) {
+    if (&each->Interface() != &control) continue;
+    const HWND target = each->FocusWindow();
+    if (!::IsWindowEnabled(target)) return;
+    // As dialog navigation moves it, so that a button shows its focus mark.
+    ::SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+    if (::GetFocus() != target) ::SetFocus(target);
+    lastFocus_ = target;
+  }
+}
+
 void Win32Form::ShowCentred() {
   CentreOnWorkArea(hwnd_);
   ::ShowWindow(hwnd_, SW_SHOWNORMAL);

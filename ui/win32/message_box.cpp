@@ -107,14 +107,15 @@ void Layout(HWND dialog, const std::wstring& text) {
   HWND button = ::GetDlgItem(dialog, IDOK);
   ::SetWindowTextW(label, text.c_str());
 
-  HFONT font = reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0));
-  HDC dc = ::GetDC(dialog);
+  // Measured as the label draws it: in its own device context and font.
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0));
+  HDC dc = ::GetDC(label);
   HGDIOBJ old = ::SelectObject(dc, font);
   RECT textRect{0, 0, ::GetSystemMetrics(SM_CXSCREEN) / 2, 0};
   ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
               DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
   ::SelectObject(dc, old);
-  ::ReleaseDC(dialog, dc);
+  ::ReleaseDC(label, dc);
 
   const int margin = Scaled(kMargin), gap = Scaled(kGap);
   const int buttonWidth = Scaled(kButtonWidth), buttonHeight = Scaled(kButtonHeight);

@@ -56,6 +56,8 @@ class Win32Form final : public ui::Form {
   ui::NativeWindow NativeHandle() const override {
     return static_cast<ui::NativeWindow>(reinterpret_cast<std::uintptr_t>(hwnd_));
   }
+  ui::Control* FocusedControl() override;
+  void Focus(ui::Control& control) override;
 
   HWND Handle() const { return hwnd_; }
   // The window handle of a control (the group box for a radio group).
