@@ -169,7 +169,8 @@ struct StartedScript::Native {
   // alone until it has ended, as system() does.
   bool inTerminalGroup = false;
   bool ownGroup = true;
-  struct sigaction savedInterrupt {}, savedQuit {};
+  struct sigaction savedInterrupt {
+  }, savedQuit{};
   void LetTerminalSignalsIn() {
     if (!inTerminalGroup) return;
     ::sigaction(SIGINT, &savedInterrupt, nullptr);
