@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "firmware/firmware_creation.h"
+#include "firmware/firmware_search.h"
+#include "firmware/ledger.h"
 #include "firmware/usb_config_header.h"
 #include "serial/serial_check.h"
 
@@ -72,16 +74,44 @@ bool FirmwareCommand::Admit(const std::string& serial) {
     EndWithMessage(Outcome::PackageRefused, *refusal);
     return false;
   }
+  // Asked before the package is held, so that an open question holds back
+  // no other build.
+  reuseConfirmed_ = false;
+  const auto before = ReadTheLedger();
+  if (!before || !MayUse(*before)) return false;
   // Held from before the header is written until the script has ended, so
   // that no other build in this package reads this run's header or writes
-  // its own under it.
+  // its own under it, nor records the serial meanwhile.
   lock_ = platform::PackageLock::TryAcquire(folder_);
   if (!lock_) {
     EndWithMessage(Outcome::Busy, std::string(kBuildRunningHere));
     return false;
   }
+  const auto now = ReadTheLedger();
+  if (!now || !MayUse(*now)) return false;
   outcome_ = Outcome::Running;
   return true;
+}
+
+std::optional<std::vector<LedgerEntry>> FirmwareCommand::ReadTheLedger() {
+  try {
+    return ReadLedger(folder_);
+  } catch (const LedgerError& error) {
+    EndWithError(Outcome::LedgerBroken, error.what());
+    return std::nullopt;
+  }
+}
+
+bool FirmwareCommand::MayUse(const std::vector<LedgerEntry>& entries) {
+  const LedgerEntry* used = FindSerial(entries, serial_);
+  if (used == nullptr || reuseConfirmed_) return true;
+  const std::string text = std::string(kSerialUsedBefore) + serial_ +
+                           std::string(kSerialUsedMiddle) + GermanDate(used->created) +
+                           std::string(kSerialUsedAfter);
+  lock_.reset();
+  reuseConfirmed_ = frontEnd_.ConfirmReuse(text);
+  if (!reuseConfirmed_) outcome_ = Outcome::SerialUsed;
+  return reuseConfirmed_;
 }
 
 std::string FirmwareCommand::WriteHeader(const std::string& serial) {
@@ -115,6 +145,7 @@ Outcome FirmwareCommand::Build() {
   shared->listener = &frontEnd_;
 
   frontEnd_.BuildStarting();
+  const std::int64_t started = settings_.clock();
   try {
     shared->started = platform::StartScript(script, serial_, settings_.owner, settings_.console);
   } catch (const platform::Error& error) {
@@ -157,6 +188,30 @@ Outcome FirmwareCommand::Build() {
   }
   if (const auto failure = BuildFailureMessage(shared->outcome)) {
     return EndWithError(Outcome::Failed, *failure);
+  }
+
+  // The script claimed success: the serial may be on a device soon, so it
+  // is recorded whether or not its firmware is found, still under the lock.
+  const auto found = FindFirmware(folder_, serial_, started);
+  LedgerEntry entry{serial_, IsoUtc(settings_.clock()), {}, {}};
+  if (found) {
+    entry.firmware = found->relativePath;
+    entry.sha256 = found->sha256;
+  }
+  try {
+    AppendToLedger(folder_, entry);
+  } catch (const platform::Error& error) {
+    return EndWithError(Outcome::NotRecorded, std::string(kNotRecordedBefore) + serial_ +
+                                                  std::string(kNotRecordedMiddle) + error.what() +
+                                                  std::string(kNotRecordedAfter));
+  }
+  if (!found) {
+    lock_.reset();
+    outcome_ = Outcome::NotVerified;
+    frontEnd_.ShowWarning(std::string(kNotVerifiedBefore) + folder_ +
+                          std::string(kOutputFolderName) + std::string(kNotVerifiedMiddle) +
+                          serial_ + std::string(kNotVerifiedAfter));
+    return outcome_;
   }
   return EndWithMessage(Outcome::Built, SuccessMessage(folder_));
 }

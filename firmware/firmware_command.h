@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "firmware/ledger.h"
 #include "platform/platform.h"
 
 namespace firmware {
@@ -25,6 +27,10 @@ enum class Outcome {
   NotStarted,        // the script could not be read or started
   Failed,            // the script ended with another status or was killed
   Abandoned,         // the front end went away before the script ended
+  SerialUsed,        // the ledger holds the serial, and it was not to be used again
+  LedgerBroken,      // the ledger cannot be read or has a broken line
+  NotVerified,       // status 0, but output/ holds no new firmware with the serial
+  NotRecorded,       // built, but the ledger could not take the serial
 };
 
 // What the command asks of the front end that runs it.
@@ -38,6 +44,12 @@ class FrontEnd {
   // throw, to hand the error on to the front end's own error display: the
   // command is left in a state fit for the next run.
   virtual void ShowError(const std::string& text) = 0;
+  // A build that ended with a doubt: the script reported success, yet the
+  // firmware could not be found.
+  virtual void ShowWarning(const std::string& text) = 0;
+  // The serial is in the ledger already (`used` says when and why that
+  // matters): true to build with it all the same.
+  virtual bool ConfirmReuse(const std::string& used) = 0;
   // Right before the script is started, and once it has ended or could not
   // be started.
   virtual void BuildStarting() = 0;
@@ -57,6 +69,8 @@ struct StartSettings {
   // The window that owns what the system shows while the script starts.
   platform::OwnerWindow owner = platform::OwnerWindow::None;
   platform::ScriptConsole console = platform::ScriptConsole::Own;
+  // The time for the ledger and for telling new files from old ones.
+  std::int64_t (*clock)() = &platform::UtcNow;
 };
 
 // The command for one package folder (with its separator). Each run is
@@ -71,16 +85,18 @@ class FirmwareCommand {
   // The whole command for one serial.
   Outcome Run(const std::string& serial);
 
-  // Judges the serial (length, characters) and the package folder, then
-  // takes the package's lock, which keeps every other build out of the
-  // package until Build has awaited the script. Tells the front end a
-  // refusal and returns false.
+  // Judges the serial (length, characters), the package folder and the
+  // ledger (a serial built before is asked about), then takes the package's
+  // lock, which keeps every other build out of the package until Build has
+  // awaited the script. Tells the front end a refusal and returns false.
   bool Admit(const std::string& serial);
   // Writes usbdrv/usbconfig.h for the admitted serial (nothing when usbdrv
   // is no folder) and returns the header's text. A failure ends the run.
   std::string WriteHeader(const std::string& serial);
-  // Starts the script with the admitted serial and awaits it, lets the
-  // package go, then tells the front end how the build ended.
+  // Starts the script with the admitted serial and awaits it; after status
+  // 0 looks for the firmware in output/ and records the serial in the
+  // ledger; lets the package go, then tells the front end how the build
+  // ended.
   Outcome Build();
 
   // How the last run ended, or Running while it goes on.
@@ -91,12 +107,17 @@ class FirmwareCommand {
   // Ends the run: the package is let go first, then the front end is told.
   Outcome EndWithMessage(Outcome outcome, const std::string& text);
   Outcome EndWithError(Outcome outcome, const std::string& text);
+  // The ledger's entries, or nullopt once the run has ended with its error.
+  std::optional<std::vector<LedgerEntry>> ReadTheLedger();
+  // Whether the serial may be built: new, or its reuse confirmed.
+  bool MayUse(const std::vector<LedgerEntry>& entries);
 
   std::string folder_;
   FrontEnd& frontEnd_;
   StartSettings settings_;
   std::string serial_;
   std::optional<platform::PackageLock> lock_;
+  bool reuseConfirmed_ = false;
   Outcome outcome_ = Outcome::Built;
 };
 

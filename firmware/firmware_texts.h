@@ -57,4 +57,48 @@ inline constexpr char kEndedWithStatusHex[] = "endete mit dem Status 0x%08lX.";
 inline constexpr char kEndedBySignal[] = "wurde abgebrochen (Signal %lu).";
 inline constexpr std::string_view kOutputHeading = "Die letzten Zeilen seiner Ausgabe:";
 
+// The ledger of serials beside the build script.
+inline constexpr std::string_view kLedgerName = "Seriennummern.csv";
+inline constexpr std::string_view kLedgerHeading = "Seriennummer;Erstellt (UTC);Firmware;SHA-256";
+// <kLedgerBroken><path><kLedgerBrokenLine><line number>: <what is wrong><kLedgerBrokenAfter>
+inline constexpr std::string_view kLedgerBroken = "Die Liste der Seriennummern \"";
+inline constexpr std::string_view kLedgerBrokenLine = "\" ist in Zeile ";
+inline constexpr std::string_view kLedgerBrokenAfter =
+    ". Bitte berichtigen Sie die Datei; es wurde nichts geschrieben oder gestartet.";
+inline constexpr std::string_view kLedgerNoHeading =
+    "damit beginnt keine Liste (erwartet: Seriennummer;Erstellt (UTC);Firmware;SHA-256)";
+inline constexpr std::string_view kLedgerFieldCount = "sie hat nicht genau vier Felder";
+inline constexpr std::string_view kLedgerOpenQuote = "ein Anführungszeichen wird nicht geschlossen";
+inline constexpr std::string_view kLedgerNoSerial = "sie nennt keine Seriennummer";
+
+// <kSerialUsedBefore><serial><kSerialUsedMiddle><date><kSerialUsedAfter>, then
+// kReuseQuestion in the window or kReuseRefused on the command line.
+inline constexpr std::string_view kSerialUsedBefore = "Die Seriennummer \"";
+inline constexpr std::string_view kSerialUsedMiddle = "\" wurde am ";
+inline constexpr std::string_view kSerialUsedAfter =
+    " schon für eine Firmware vergeben. Zwei Geräte mit derselben Seriennummer können an einem "
+    "USB-Bus nicht auseinandergehalten werden.";
+inline constexpr std::string_view kReuseQuestion =
+    "Möchten Sie trotzdem eine Firmware mit dieser Seriennummer erstellen?";
+inline constexpr std::string_view kReuseRefused =
+    "Es wurde nichts geschrieben oder gestartet (mit --reuse wird sie trotzdem verwendet).";
+
+// <kNotRecordedBefore><serial><kNotRecordedMiddle><the system's text><kNotRecordedAfter>
+inline constexpr std::string_view kNotRecordedBefore =
+    "Die Firmware wurde erstellt, aber die Seriennummer \"";
+inline constexpr std::string_view kNotRecordedMiddle =
+    "\" konnte nicht in die Liste der Seriennummern eingetragen werden: ";
+inline constexpr std::string_view kNotRecordedAfter =
+    ". Bitte tragen Sie sie von Hand ein, damit sie nicht noch einmal vergeben wird.";
+
+// <kNotVerifiedBefore><package folder><kOutputFolderName><kNotVerifiedMiddle><serial>
+// <kNotVerifiedAfter>
+inline constexpr std::string_view kNotVerifiedBefore =
+    "\"CompileAs.bat\" hat Erfolg gemeldet, aber der Ordner \"";
+inline constexpr std::string_view kNotVerifiedMiddle =
+    "\" enthält keine neue Firmware mit der Seriennummer \"";
+inline constexpr std::string_view kNotVerifiedAfter =
+    "\". Bitte prüfen Sie die Ausgabe des Skripts. Die Seriennummer wurde in die Liste der "
+    "Seriennummern eingetragen, da sie schon auf einem Gerät sein kann.";
+
 }  // namespace firmware

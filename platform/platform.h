@@ -69,6 +69,31 @@ bool FileExists(const std::string& path);
 // created or replaced, and Error(kStreamWriteError) when the write stops short.
 void WriteNewFile(const std::string& path, std::string_view bytes);
 
+// The bytes of a file, or nullopt when there is no file of that name.
+// Throws Error(CannotReadFileText(path, cause)) when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// Appends the bytes to the file, which is made when missing, and flushes
+// them to the disk; what was in the file stays as it was. Throws
+// Error(CannotWriteFileText(path, cause)) when the bytes cannot be added
+// whole.
+void AppendToFile(const std::string& path, std::string_view bytes);
+
+// One entry of a folder.
+struct FolderEntry {
+  std::string name;
+  bool isFile = false;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // seconds since 1970-01-01 UTC
+};
+
+// The entries of a folder (without "." and ".."); empty when it cannot be
+// read or is no folder.
+std::vector<FolderEntry> ListFolder(const std::string& folder);
+
+// The time now, in seconds since 1970-01-01 UTC.
+std::int64_t UtcNow();
+
 // How a build script ended.
 struct ScriptOutcome {
   enum class End { Exited, Killed };

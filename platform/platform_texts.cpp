@@ -23,6 +23,14 @@ std::string CannotStartFileText(const std::string& path, const std::string& caus
   return FileErrorText(path, "gestartet", cause);
 }
 
+std::string CannotReadFileText(const std::string& path, const std::string& cause) {
+  return FileErrorText(path, "gelesen", cause);
+}
+
+std::string CannotWriteFileText(const std::string& path, const std::string& cause) {
+  return FileErrorText(path, "geschrieben", cause);
+}
+
 std::string TrimSystemText(std::string text) {
   while (!text.empty()) {
     const auto c = static_cast<unsigned char>(text.back());

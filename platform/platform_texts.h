@@ -21,6 +21,11 @@ std::string CannotCreateFileText(const std::string& path, const std::string& cau
 // system's cause.
 std::string CannotStartFileText(const std::string& path, const std::string& cause);
 
+// The errors for a file that cannot be read, or not written to: the path,
+// then the system's cause.
+std::string CannotReadFileText(const std::string& path, const std::string& cause);
+std::string CannotWriteFileText(const std::string& path, const std::string& cause);
+
 // Removes blanks, control characters and full stops from the end of a text.
 std::string TrimSystemText(std::string text);
 

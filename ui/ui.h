@@ -39,10 +39,12 @@
 // - A label with labelFor names that field for screen readers; one with
 //   describes gives it its description.
 // Boxes
-// - ShowMessageBox and ShowErrorBox are modal for the whole application,
-//   owned by it (no taskbar entry of their own), captioned as asked, with
-//   the text shown unchanged (no access keys) and one OK button; lines wider
-//   than half the screen wrap at word boundaries.
+// - ShowMessageBox, ShowErrorBox, ShowWarningBox and AskQuestion are modal
+//   for the whole application, owned by it (no taskbar entry of their own),
+//   captioned as asked, with the text shown unchanged (no access keys);
+//   lines wider than half the screen wrap at word boundaries. The first
+//   three have one OK button; the question has "Ja" and "Nein", Enter
+//   answering "Nein" until the user moves to "Ja".
 // Loop
 // - Closing the main window by any means ends Run with exit code 0.
 // - While AwaitBackground waits, the event loop goes on: the windows repaint,
@@ -191,6 +193,12 @@ class Application {
   virtual void ShowMessageBox(const std::string& caption, const std::string& text) = 0;
   // The modal error box with the system's stop icon and one OK button.
   virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
+  // The modal warning box with the system's warning icon and one OK button.
+  virtual void ShowWarningBox(const std::string& caption, const std::string& text) = 0;
+  // The modal question box: caption, text shown unchanged, the answers "Ja"
+  // and "Nein", "Nein" the default. True only for "Ja"; Esc, the close box
+  // and Alt+F4 answer "Nein".
+  virtual bool AskQuestion(const std::string& caption, const std::string& text) = 0;
 
   // Runs `work` on a thread of its own and keeps this thread's event loop
   // going until it has finished, with the mouse pointer over the program's

@@ -7,6 +7,8 @@
 #include "app/display/display.h"
 #include "firmware/firmware_command.h"
 #include "firmware/firmware_creation.h"
+#include "firmware/firmware_texts.h"
+#include "firmware/ledger.h"
 #include "platform/platform.h"
 #include "serial/random_serial.h"
 #include "version.h"
@@ -46,7 +48,8 @@ std::string UsageText() {
   char text[sizeof kUsageText + 256];
   std::snprintf(text, sizeof text, kUsageText, name, name, name, name, kBuilt, kStartFailure,
                 kUsage, kSerialRefused, kScriptMissing, kPackageBusy, kHeaderNotWritten,
-                kScriptNotStarted, kBuildFailed);
+                kScriptNotStarted, kBuildFailed, kSerialUsed, kNotVerified, kNotRecorded,
+                kLedgerBroken);
   return text;
 }
 
@@ -54,8 +57,14 @@ std::string UsageText() {
 // they come, the last message kept for the end.
 class ConsoleFrontEnd : public firmware::FrontEnd {
  public:
+  explicit ConsoleFrontEnd(bool reuse) : reuse_(reuse) {}
   void ShowMessage(const std::string& text) override { last_ = text; }
   void ShowError(const std::string& text) override { last_ = app::ApplyFullStopRule(text); }
+  void ShowWarning(const std::string& text) override { last_ = text; }
+  bool ConfirmReuse(const std::string& used) override {
+    if (!reuse_) last_ = used + " " + std::string(firmware::kReuseRefused);
+    return reuse_;
+  }
   void BuildStarting() override {}
   void BuildEnded() override {}
   bool AwaitScript(std::function<void()> wait) override {
@@ -70,6 +79,7 @@ class ConsoleFrontEnd : public firmware::FrontEnd {
   const std::string& Last() const { return last_; }
 
  private:
+  bool reuse_;
   std::string last_;
 };
 
@@ -89,6 +99,14 @@ int StatusOf(firmware::Outcome outcome) {
     case Outcome::PackageRefused:
     case Outcome::NotStarted:
       return kScriptNotStarted;
+    case Outcome::SerialUsed:
+      return kSerialUsed;
+    case Outcome::NotVerified:
+      return kNotVerified;
+    case Outcome::NotRecorded:
+      return kNotRecorded;
+    case Outcome::LedgerBroken:
+      return kLedgerBroken;
     case Outcome::Failed:
     case Outcome::Running:
     case Outcome::Abandoned:
@@ -117,6 +135,10 @@ std::optional<Request> Parse(const std::vector<std::string>& arguments) {
     if (option == "--version") {
       request.action = Request::Action::Version;
       return request;
+    }
+    if (option == "--reuse" && !value) {
+      request.reuse = true;
+      continue;
     }
     if (option != "--serial" && option != "--random" && option != "--package") {
       UsageError(std::string(kUnknownOption) + option + std::string(kUnknownOptionAfter));
@@ -186,13 +208,13 @@ int Execute(const Request& request) {
   } else {
     serial::ClockRandomSource random(&platform::HighResolutionClock, &platform::SystemRandom64);
     random.Reseed();
-    serial = serial::MakeRandomSerial(request.randomType.value_or(serial::Hexadecimal), random);
+    serial = firmware::NewSerial(request.randomType.value_or(serial::Hexadecimal), random, folder);
   }
   // First the serial, so that a production line can note it before the
   // build's own lines.
   Print(StandardStream::Output, serial);
 
-  ConsoleFrontEnd console;
+  ConsoleFrontEnd console(request.reuse);
   firmware::FirmwareCommand command(folder, console,
                                     {platform::OwnerWindow::None, platform::ScriptConsole::Shared});
   const firmware::Outcome outcome = command.Run(serial);

@@ -21,6 +21,10 @@ enum ExitStatus : int {
   kHeaderNotWritten = 6,
   kScriptNotStarted = 7,
   kBuildFailed = 8,
+  kSerialUsed = 9,     // the ledger holds the serial (and --reuse was not given)
+  kNotVerified = 10,   // status 0, but no new firmware in output/ holds the serial
+  kNotRecorded = 11,   // built, but the ledger could not take the serial
+  kLedgerBroken = 12,  // the ledger cannot be read or has a broken line
 };
 
 // What the arguments ask for.
@@ -31,6 +35,8 @@ struct Request {
   // For Build: the serial, or the type of a random one.
   std::optional<std::string> serial;
   std::optional<int> randomType;
+  // Build with a serial that the ledger holds already.
+  bool reuse = false;
 };
 
 // Reads the arguments after the program's name. A wrong use is told on

@@ -7,7 +7,7 @@ namespace commandline {
 
 // %s: the program's name (four times), then the exit statuses' numbers in order.
 inline constexpr char kUsageText[] =
-    "Aufruf: %s [--package ORDNER] --serial SERIENNUMMER\n"
+    "Aufruf: %s [--package ORDNER] [--reuse] --serial SERIENNUMMER\n"
     "        %s [--package ORDNER] --random TYP\n"
     "        %s [--package ORDNER]\n"
     "        %s --help | --version\n"
@@ -20,6 +20,7 @@ inline constexpr char kUsageText[] =
     "                         letters (Großbuchstaben) oder letters-digits\n"
     "                         (Großbuchstaben und Ziffern); sie wird zuerst ausgegeben\n"
     "  --package ORDNER       das Firmwarepaket in ORDNER statt im Ordner des Programms\n"
+    "  --reuse                auch eine Seriennummer, die Seriennummern.csv schon nennt\n"
     "  --help                 zeigt diese Hilfe\n"
     "  --version              zeigt den Namen und die Version\n"
     "\n"
@@ -27,15 +28,19 @@ inline constexpr char kUsageText[] =
     "(bei Erfolg auf der Standardausgabe, sonst auf der Standardfehlerausgabe).\n"
     "\n"
     "Rückgabewerte:\n"
-    "  %d  die Firmware wurde erstellt\n"
-    "  %d  das Programm konnte nicht starten\n"
-    "  %d  falscher Aufruf\n"
-    "  %d  die Seriennummer wurde abgelehnt (Länge oder Zeichen)\n"
-    "  %d  CompileAs.bat fehlt im Paket\n"
-    "  %d  im Paket wird gerade eine andere Firmware erstellt\n"
-    "  %d  usbdrv/usbconfig.h konnte nicht geschrieben werden\n"
-    "  %d  CompileAs.bat konnte nicht gestartet werden\n"
-    "  %d  CompileAs.bat ist fehlgeschlagen (sein eigener Status steht in der Meldung)\n";
+    "  %2d  die Firmware wurde erstellt\n"
+    "  %2d  das Programm konnte nicht starten\n"
+    "  %2d  falscher Aufruf\n"
+    "  %2d  die Seriennummer wurde abgelehnt (Länge oder Zeichen)\n"
+    "  %2d  CompileAs.bat fehlt im Paket\n"
+    "  %2d  im Paket wird gerade eine andere Firmware erstellt\n"
+    "  %2d  usbdrv/usbconfig.h konnte nicht geschrieben werden\n"
+    "  %2d  CompileAs.bat konnte nicht gestartet werden\n"
+    "  %2d  CompileAs.bat ist fehlgeschlagen (sein eigener Status steht in der Meldung)\n"
+    "  %2d  die Seriennummer wurde schon vergeben (siehe Seriennummern.csv; --reuse)\n"
+    "  %2d  CompileAs.bat meldete Erfolg, aber output enthält keine neue Firmware mit ihr\n"
+    "  %2d  die Firmware wurde erstellt, die Seriennummer aber nicht eingetragen\n"
+    "  %2d  Seriennummern.csv kann nicht gelesen werden oder hat eine beschädigte Zeile\n";
 
 inline constexpr std::string_view kProgramName = "firmwaretool";
 

@@ -9,6 +9,16 @@ void DisplayMessage(const std::string& text) {
   application.ShowMessageBox(application.Title(), text);
 }
 
+void DisplayWarning(const std::string& text) {
+  ui::Application& application = ui::TheApplication();
+  application.ShowWarningBox(application.Title(), text);
+}
+
+bool DisplayQuestion(const std::string& text) {
+  ui::Application& application = ui::TheApplication();
+  return application.AskQuestion(application.Title(), text);
+}
+
 std::string ApplyFullStopRule(std::string text) {
   // The rule belongs to the message: what follows its first paragraph (a
   // failed build's output, say) is shown as it was written.

@@ -22,6 +22,14 @@ void DisplayMessage(const std::string& text);
 // first: what follows is shown as written.
 std::string ApplyFullStopRule(std::string text);
 
+// Shows the text in the modal warning box captioned with the application
+// title; returns when the user has closed it.
+void DisplayWarning(const std::string& text);
+
+// Asks the question in the modal question box captioned with the
+// application title; true when the user answered "Ja".
+bool DisplayQuestion(const std::string& text);
+
 // Shows the error's text after the full-stop rule in the modal error box
 // captioned with the application title.
 void DisplayError(const std::string& text);

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "app/display/display.h"
+#include "firmware/firmware_texts.h"
+#include "firmware/ledger.h"
 #include "firmware/usb_config_template.h"
 #include "platform/platform.h"
 #include "serial/serial_check.h"
@@ -27,6 +29,10 @@ class TForm1::CommandWindow : public firmware::FrontEnd {
 
   void ShowMessage(const std::string& text) override { app::DisplayMessage(text); }
   void ShowError(const std::string& text) override { throw CommandError(text); }
+  void ShowWarning(const std::string& text) override { app::DisplayWarning(text); }
+  bool ConfirmReuse(const std::string& used) override {
+    return app::DisplayQuestion(used + "\r\n\r\n" + std::string(firmware::kReuseQuestion));
+  }
   // Whatever could start a second run or change the serial under the
   // running build waits for its end; Edit1 stays readable but takes no
   // typing. The focus comes back to where it was (Button1 after a press).
@@ -94,7 +100,7 @@ void TForm1::GenerateRandomSN() {
   random_.Reseed();
   const int type = RadioGroup1->ItemIndex();
   if (!serial::IsSerialType(type)) return;
-  Edit1->SetText(serial::MakeRandomSerial(type, random_));
+  Edit1->SetText(firmware::NewSerial(type, random_, programFolder_));
 }
 
 void TForm1::CreateFirmware() {

@@ -1,4 +1,5 @@
 // The platform layer on Linux and other POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -156,6 +157,75 @@ void WriteNewFile(const std::string& path, std::string_view bytes) {
     throw Error(CannotCreateFileText(path, SystemErrorText(static_cast<unsigned long>(cause))));
   }
 }
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw Error(CannotReadFileText(path, SystemErrorText(errno)));
+  }
+  std::string bytes;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int cause = errno;
+      ::close(fd);
+      throw Error(CannotReadFileText(path, SystemErrorText(static_cast<unsigned long>(cause))));
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+void AppendToFile(const std::string& path, std::string_view bytes) {
+  // A file size limit must fail the write, not end the program.
+  ::signal(SIGXFSZ, SIG_IGN);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) throw Error(CannotWriteFileText(path, SystemErrorText(errno)));
+  struct stat before {};
+  ::fstat(fd, &before);
+  bool complete = WriteAll(fd, bytes);
+  int cause = complete ? 0 : (errno != 0 ? errno : EIO);
+  if (complete && ::fsync(fd) != 0) {
+    complete = false;
+    cause = errno;
+  }
+  if (!complete) {
+    // What was added in part goes again: the file ends where it ended.
+    (void)!::ftruncate(fd, before.st_size);
+  }
+  if (::close(fd) != 0 && complete) {
+    complete = false;
+    cause = errno;
+  }
+  if (!complete) {
+    throw Error(CannotWriteFileText(path, SystemErrorText(static_cast<unsigned long>(cause))));
+  }
+}
+
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return entries;
+  std::string base = folder;
+  if (!base.empty() && base.back() != '/') base += '/';
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (::stat((base + name).c_str(), &info) != 0) continue;
+    entries.push_back({name, S_ISREG(info.st_mode), static_cast<std::uint64_t>(info.st_size),
+                       static_cast<std::int64_t>(info.st_mtime)});
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+std::int64_t UtcNow() { return static_cast<std::int64_t>(::time(nullptr)); }
 
 struct StartedScript::Native {
   pid_t pid = -1;

@@ -156,6 +156,83 @@ void WriteNewFile(const std::string& path, std::string_view bytes) {
   }
 }
 
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  const HANDLE file = ::CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD cause = ::GetLastError();
+    if (cause == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    throw Error(CannotReadFileText(path, SystemErrorText(cause)));
+  }
+  std::string bytes;
+  char buffer[8192];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+      const DWORD cause = ::GetLastError();
+      ::CloseHandle(file);
+      throw Error(CannotReadFileText(path, SystemErrorText(cause)));
+    }
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  ::CloseHandle(file);
+  return bytes;
+}
+
+void AppendToFile(const std::string& path, std::string_view bytes) {
+  const HANDLE file =
+      ::CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    throw Error(CannotWriteFileText(path, SystemErrorText(::GetLastError())));
+  }
+  DWORD written = 0;
+  const BOOL ok =
+      ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      written == bytes.size() && ::FlushFileBuffers(file);
+  const DWORD cause = ok ? ERROR_SUCCESS : ::GetLastError();
+  const BOOL closed = ::CloseHandle(file);
+  if (!ok || !closed) {
+    throw Error(CannotWriteFileText(
+        path, SystemErrorText(cause != ERROR_SUCCESS ? cause : ERROR_WRITE_FAULT)));
+  }
+}
+
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  std::wstring pattern = Widen(folder);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return entries;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    ULARGE_INTEGER time{};
+    time.LowPart = found.ftLastWriteTime.dwLowDateTime;
+    time.HighPart = found.ftLastWriteTime.dwHighDateTime;
+    // 100-nanosecond steps since 1601 to seconds since 1970.
+    const auto seconds = static_cast<std::int64_t>(time.QuadPart / 10000000ULL) - 11644473600LL;
+    entries.push_back({Narrow(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
+                       (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
+                       seconds});
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return entries;
+}
+
+std::int64_t UtcNow() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER time{};
+  time.LowPart = now.dwLowDateTime;
+  time.HighPart = now.dwHighDateTime;
+  return static_cast<std::int64_t>(time.QuadPart / 10000000ULL) - 11644473600LL;
+}
+
 struct StartedScript::Native {
   HANDLE process = nullptr;
   ~Native() {
@@ -281,6 +358,10 @@ struct PackageLock::Native {
   // One name per package folder (see TryAcquire).
   wchar_t name[64] = {};
   HANDLE mutex = nullptr;
+  // Firmwaretool.lock in the package, open without sharing and deleted when
+  // closed: file servers refuse a second such open from another machine,
+  // which a mutex of this machine cannot see.
+  HANDLE file = INVALID_HANDLE_VALUE;
   Native* next = nullptr;  // the next package this process holds
   ~Native();
 };
@@ -322,6 +403,7 @@ void LetGo(PackageLock::Native* native) {
 }  // namespace
 
 PackageLock::Native::~Native() {
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
   if (mutex == nullptr) return;
   ::ReleaseMutex(mutex);
   ::CloseHandle(mutex);
@@ -376,6 +458,17 @@ std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
     return std::nullopt;
   }
   native->mutex = mutex;
+  std::wstring lockFile = Widen(folder);
+  if (!lockFile.empty() && lockFile.back() != L'\\' && lockFile.back() != L'/') lockFile += L'\\';
+  lockFile += L"Firmwaretool.lock";
+  native->file =
+      ::CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  // Held open by a build on another machine. Any other failure (a package
+  // on a read-only medium, say) leaves the mutex alone to hold it.
+  if (native->file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+    return std::nullopt;
+  }
   return PackageLock(std::move(native));
 }
 

@@ -25,11 +25,13 @@ recording=$here/../support/recording-script.bat
 # end would leave the sh half failing after 15 s (and cmd.exe waiting).
 waiting_script() {
   printf '%s\r\n' \
-    ':; d=$(dirname "$0"); echo eins; i=0; while [ ! -e "$d/go" ]; do sleep 0.1; i=$((i+1)); [ $i -lt 150 ] || exit 1; done; echo zwei; exit 0 #' \
+    ':; d=$(dirname "$0"); echo eins; i=0; while [ ! -e "$d/go" ]; do sleep 0.1; i=$((i+1)); [ $i -lt 150 ] || exit 1; done; mkdir -p "$d/output"; printf "%s" "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/firmware.bin"; echo zwei; exit 0 #' \
     '@echo off' \
     'echo eins' \
     ':wait' \
     'if not exist "%~dp0go" goto wait' \
+    'if not exist "%~dp0output" mkdir "%~dp0output"' \
+    'cmd /u /c echo %*> "%~dp0output\firmware.bin"' \
     'echo zwei'
 }
 
@@ -122,6 +124,8 @@ if [ "$mode" = linux ]; then
   run "$demo" --random hex
   serial=$(first_out)
   check "demonstration package: a real firmware for the serial" '[ $status -eq 0 ] && [ -s "$demo/output/$serial.hex" ] && [ "$(last_out)" = "$(success_for "$demo")" ]'
+  sum=$(sha256sum "$demo/output/$serial.hex" | cut -d" " -f1)
+  check "demonstration package: the ledger names the .hex with its SHA-256" 'grep -q "^$serial;[0-9T:Z-]*;output/$serial.hex;$sum"$'"'"'\r'"'"'\$ "$demo/Seriennummern.csv"'
 fi
 
 # --- wrong use: status 2, a message on stderr, nothing written or started
@@ -226,6 +230,33 @@ if [ "$mode" = linux ]; then
   check "Ctrl+C: the package is free again" '[ $status -eq 0 ]'
 fi
 
+# --- the ledger of serials
+led=$(package ledger)
+run "$led" --serial '=AB;CDEFGH123456'
+check "ledger: the serial recorded, safe from a spreadsheet's formulas" '[ $status -eq 0 ] && grep -q "^\"'"'"'=AB;CDEFGH123456\";" "$led/Seriennummern.csv" && [ "$(head -c 3 "$led/Seriennummern.csv" | od -An -tx1 | tr -d " ")" = efbbbf ]'
+cp "$led/Seriennummern.csv" "$work/ledger.before"
+rm -f "$led/args.txt"
+run "$led" --serial '=ab;cdefgh123456'
+check "ledger: a serial built before, in any case, is refused with status 9" '[ $status -eq 9 ] && grep -q "schon für eine Firmware vergeben" "$work/err.txt" && grep -q -- "--reuse" "$work/err.txt" && cmp -s "$led/Seriennummern.csv" "$work/ledger.before" && [ ! -e "$led/args.txt" ]'
+run "$led" --reuse --serial '=ab;cdefgh123456'
+check "ledger: --reuse builds it again and records it again" '[ $status -eq 0 ] && [ "$(grep -c . "$led/Seriennummern.csv")" -eq 3 ]'
+
+unverified=$(package unverified none)
+printf ':; exit 0 #\r\n@exit /b 0\r\n' >"$unverified/CompileAs.bat"
+run "$unverified" --serial ABCDEFGH12345678
+check "no firmware found: status 10, the serial recorded without a file" '[ $status -eq 10 ] && grep -q "enthält keine neue Firmware" "$work/err.txt" && grep -q "^ABCDEFGH12345678;[0-9T:Z-]*;;"$'"'"'\r'"'"'\$ "$unverified/Seriennummern.csv"'
+
+brokenledger=$(package brokenledger)
+printf 'kein CSV\r\n' >"$brokenledger/Seriennummern.csv"
+run "$brokenledger" --serial ABCDEFGH12345678
+check "broken ledger: status 12, nothing written or started" '[ $status -eq 12 ] && grep -q "ist in Zeile 1" "$work/err.txt" && [ ! -e "$brokenledger/usbdrv/usbconfig.h" ] && [ ! -e "$brokenledger/args.txt" ]'
+
+unrecorded=$(package unrecorded none)
+printf '%s\r\n' ':; d=$(dirname "$0"); mkdir -p "$d/output"; printf "%s" "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/fw.bin"; mkdir "$d/Seriennummern.csv"; exit 0 #' \
+  '@echo off' 'if not exist "%~dp0output" mkdir "%~dp0output"' 'cmd /u /c echo %*> "%~dp0output\fw.bin"' 'mkdir "%~dp0Seriennummern.csv"' >"$unrecorded/CompileAs.bat"
+run "$unrecorded" --serial ABCDEFGH12345678
+check "ledger not writable after the build: status 11, built but not recorded" '[ $status -eq 11 ] && grep -q "Die Firmware wurde erstellt, aber die Seriennummer" "$work/err.txt"'
+
 # --- one build at a time, and the script's lines as they come
 live=$(package live none)
 waiting_script >"$live/CompileAs.bat"
@@ -256,7 +287,7 @@ check "live: the rest after it, then the success" '[ "$status" -eq 0 ] && [[ "$r
 
 # --- help and version
 run "$p" --help
-check "help: status 0 with the exit statuses" '[ $status -eq 0 ] && grep -q "^Aufruf:" "$work/out.txt" && grep -q "Rückgabewerte" "$work/out.txt" && [ "$(grep -cE "^  [0-8]  " "$work/out.txt")" -eq 9 ]'
+check "help: status 0 with the exit statuses" '[ $status -eq 0 ] && grep -q "^Aufruf:" "$work/out.txt" && grep -q "Rückgabewerte" "$work/out.txt" && [ "$(grep -cE "^ +[0-9]{1,2}  " "$work/out.txt")" -eq 13 ]'
 run "$p" --version
 check "version: name and version" '[ $status -eq 0 ] && [ "$(cat "$work/out.txt")" = "VARELUMEN DMX512 Interface Compiler $version" ]'
 

@@ -248,6 +248,35 @@ TEST_F(Form1Test, TheBuildIsAwaitedWithTheCommandsDisabledAndReportedOnceItHasEn
   EXPECT_TRUE(form->RadioGroup1->Enabled());
 }
 
+TEST_F(Form1Test, ASerialBuiltBeforeIsAQuestionWithNeinTheDefault) {
+  folder.WithDriverFolder();
+  folder.WithScript();
+  TypeSerial("ABCDEFGH12345678");
+  Button(form->Button1).Click();
+  ASSERT_EQ(application.boxes.size(), 1u);
+  WriteFileBytes(folder.HeaderPath(), "the header as it was");
+  const std::string ledger = ReadFileBytes(folder / "Seriennummern.csv");
+  TypeSerial("abcdefgh12345678");
+  Button(form->Button1).Click();
+  ASSERT_EQ(application.boxes.size(), 2u);
+  const ShownBox& question = application.boxes[1];
+  EXPECT_EQ(question.kind, ShownBox::Question);
+  EXPECT_EQ(question.caption, kTitle);
+  EXPECT_NE(question.text.find("\"abcdefgh12345678\" wurde am "), std::string::npos);
+  EXPECT_NE(question.text.find("\r\n\r\nMöchten Sie trotzdem eine Firmware mit dieser "
+                               "Seriennummer erstellen?"),
+            std::string::npos)
+      << question.text;
+  EXPECT_EQ(ReadFileBytes(folder.HeaderPath()), "the header as it was");
+  EXPECT_EQ(ReadFileBytes(folder / "Seriennummern.csv"), ledger);
+
+  application.answerYes = true;
+  Button(form->Button1).Click();
+  ASSERT_EQ(application.boxes.size(), 4u);
+  EXPECT_EQ(application.boxes[3].text,
+            testsupport::kSuccessStart + folder.Path() + testsupport::kSuccessEnd);
+}
+
 TEST_F(Form1Test, AFailedBuildIsAnErrorBoxAndTheCommandsAreEnabledAgain) {
   folder.WithDriverFolder();
   WriteFileBytes(folder / "CompileAs.bat", ":; exit 3 #\r\n@exit /b 3\r\n");

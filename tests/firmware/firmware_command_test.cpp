@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "firmware/ledger.h"
+#include "firmware/sha256.h"
 #include "firmware/usb_config_header.h"
 #include "platform/platform.h"
 #include "tests/support/expected_texts.h"
@@ -41,6 +44,14 @@ class RecordingFrontEnd : public FrontEnd {
     Note("error: " + text);
     if (onShow) onShow();
     if (throwErrors) throw std::runtime_error(text);
+  }
+  void ShowWarning(const std::string& text) override {
+    Note("warning: " + text);
+    if (onShow) onShow();
+  }
+  bool ConfirmReuse(const std::string& used) override {
+    Note("question: " + used);
+    return reuse;
   }
   void BuildStarting() override {
     Note("starting");
@@ -78,6 +89,7 @@ class RecordingFrontEnd : public FrontEnd {
   std::function<void(std::string_view)> onOutput;
   bool throwErrors = false;
   bool abandon = false;
+  bool reuse = false;  // the answer to a question about a serial used before
 
  private:
   void Note(std::string event) {
@@ -296,8 +308,8 @@ TEST_F(FirmwareCommandTest, TheScriptsLinesArriveWhileItStillRuns) {
   if (!Linux()) GTEST_SKIP() << "on Windows the script writes into a console of its own";
   package.WithDriverFolder();
   WriteFileBytes(package / "CompileAs.bat",
-                 "d=$(dirname \"$0\"); echo eins; printf 'zwei\\r\\n'; sleep 1; "
-                 "touch \"$d/ended\"; printf 'drei'\n");
+                 std::string("d=$(dirname \"$0\"); echo eins; printf 'zwei\\r\\n'; sleep 1; ") +
+                     testsupport::kWriteFirmwareSh + "touch \"$d/ended\"; printf 'drei'\n");
   std::vector<bool> endedAtLine;
   frontEnd.onOutput = [&](std::string_view) {
     endedAtLine.push_back(std::filesystem::exists(testsupport::FsPath(package / "ended")));
@@ -308,6 +320,182 @@ TEST_F(FirmwareCommandTest, TheScriptsLinesArriveWhileItStillRuns) {
     if (event.rfind("output: ", 0) == 0) lines.push_back(event.substr(8));
   EXPECT_EQ(lines, (std::vector<std::string>{"eins", "zwei", "drei"}));
   EXPECT_EQ(endedAtLine, (std::vector<bool>{false, false, true}));
+}
+
+// The bytes of an ASCII serial as its USB string descriptor carries them.
+std::string Utf16Le(std::string_view ascii) {
+  std::string bytes;
+  for (char c : ascii) bytes += std::string{c, '\0'};
+  return bytes;
+}
+
+// One Intel HEX record with its checksum.
+std::string Record(unsigned address, unsigned type, std::string_view data) {
+  char text[16];
+  std::string line = ":";
+  unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 0xFF) + type;
+  std::snprintf(text, sizeof text, "%02X%04X%02X", static_cast<unsigned>(data.size()), address,
+                type);
+  line += text;
+  for (char c : data) {
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned char>(c));
+    line += text;
+    sum += static_cast<unsigned char>(c);
+  }
+  std::snprintf(text, sizeof text, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+  return line + text;
+}
+
+// A small firmware image: some code, then the serial's descriptor across
+// two records.
+std::string HexHolding(std::string_view serial) {
+  const std::string descriptor = std::string("\x22\x03", 2) + Utf16Le(serial);
+  return Record(0x0000, 0, "\x0C\x94\x34\x00\xFF\xCF") +
+         Record(0x0006, 0, descriptor.substr(0, 16)) + Record(0x0016, 0, descriptor.substr(16)) +
+         Record(0, 1, "");
+}
+
+// A build script for both shells that copies prepared.hex beside it into
+// output/fw.hex (when there is one) and succeeds.
+const char kCopyingScript[] =
+    ":; d=$(dirname \"$0\"); mkdir -p \"$d/output\"; [ ! -e \"$d/prepared.hex\" ] || cp "
+    "\"$d/prepared.hex\" \"$d/output/fw.hex\"; exit 0 #\r\n"
+    "@echo off\r\n"
+    "if not exist \"%~dp0output\" mkdir \"%~dp0output\"\r\n"
+    "if exist \"%~dp0prepared.hex\" copy /y \"%~dp0prepared.hex\" \"%~dp0output\\fw.hex\" >nul\r\n";
+
+TEST_F(FirmwareCommandTest, TheBuiltFirmwareIsFoundAndRecordedWithItsChecksum) {
+  package.WithDriverFolder();
+  package.WithScript(kCopyingScript);
+  const std::string serial = "ABCDEFGH12345678";
+  WriteFileBytes(package / "prepared.hex", HexHolding(serial));
+  const std::string before = IsoUtc(platform::UtcNow());
+  EXPECT_EQ(command.Run(serial), Outcome::Built);
+  const std::string after = IsoUtc(platform::UtcNow());
+  EXPECT_EQ(frontEnd.Steps().back(), Success(package));
+  const auto entries = ReadLedger(package.Path());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].serial, serial);
+  EXPECT_GE(entries[0].created, before);
+  EXPECT_LE(entries[0].created, after);
+  EXPECT_EQ(entries[0].firmware, std::string("output") + platform::PathSeparator() + "fw.hex");
+  EXPECT_EQ(entries[0].sha256, Sha256Hex(ReadFileBytes(package / "output/fw.hex")));
+  EXPECT_EQ(ReadFileBytes(LedgerPath(package.Path())).rfind("\xEF\xBB\xBFSeriennummer;", 0), 0u);
+}
+
+TEST_F(FirmwareCommandTest, WithoutANewFirmwareHoldingTheSerialItWarnsAndStillRecordsTheSerial) {
+  const std::string serial = "ABCDEFGH12345678";
+  std::string broken = HexHolding(serial);
+  broken[broken.find("\r\n") - 1] ^= 1;  // the first record's checksum
+  struct {
+    const char* name;
+    std::string prepared;  // what the script copies into output, "" for nothing
+    std::string old;       // a firmware left in output from before the start
+  } cases[] = {
+      {"no output", "", ""},
+      {"an old firmware from before", "", HexHolding(serial)},
+      {"another serial", HexHolding("ZYXWVUTS87654321"), ""},
+      {"a broken checksum", broken, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Package other;
+    other.WithDriverFolder();
+    other.WithScript(kCopyingScript);
+    if (!c.prepared.empty()) WriteFileBytes(other / "prepared.hex", c.prepared);
+    if (!c.old.empty()) {
+      testsupport::MakeFolder(other / "output");
+      WriteFileBytes(other / "output/old.hex", c.old);
+      std::filesystem::last_write_time(
+          testsupport::FsPath(other / "output/old.hex"),
+          std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    RecordingFrontEnd told;
+    FirmwareCommand building(other.Path(), told);
+    EXPECT_EQ(building.Run(serial), Outcome::NotVerified);
+    const auto steps = told.Steps();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), "warning: \"CompileAs.bat\" hat Erfolg gemeldet, aber der Ordner \"" +
+                                other.Path() +
+                                "output\" enthält keine neue Firmware mit der Seriennummer "
+                                "\"ABCDEFGH12345678\". Bitte prüfen Sie die Ausgabe des Skripts. "
+                                "Die Seriennummer wurde in die Liste der Seriennummern "
+                                "eingetragen, da sie schon auf einem Gerät sein kann.");
+    const auto entries = ReadLedger(other.Path());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].serial, serial);
+    EXPECT_EQ(entries[0].firmware, "");
+    EXPECT_EQ(entries[0].sha256, "");
+  }
+}
+
+TEST_F(FirmwareCommandTest, ASerialBuiltBeforeIsAskedAboutAndNeinLeavesEverythingAsItWas) {
+  package.WithDriverFolder();
+  package.WithScript();
+  ASSERT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Built);
+  const std::string ledger = ReadFileBytes(LedgerPath(package.Path()));
+  const std::string date = GermanDate(ReadLedger(package.Path())[0].created);
+  for (const char* again : {"ABCDEFGH12345678", "abcdefgh12345678"}) {
+    SCOPED_TRACE(again);
+    WriteFileBytes(package.HeaderPath(), "the header as it was");
+    package.ForgetArguments();
+    RecordingFrontEnd told;
+    FirmwareCommand asking(package.Path(), told);
+    EXPECT_EQ(asking.Run(again), Outcome::SerialUsed);
+    EXPECT_EQ(told.Steps(),
+              std::vector<std::string>{std::string("question: Die Seriennummer \"") + again +
+                                       "\" wurde am " + date +
+                                       " schon für eine Firmware vergeben. Zwei Geräte mit "
+                                       "derselben Seriennummer können an einem USB-Bus nicht "
+                                       "auseinandergehalten werden."});
+    EXPECT_EQ(ReadFileBytes(package.HeaderPath()), "the header as it was");
+    EXPECT_EQ(ReadFileBytes(LedgerPath(package.Path())), ledger);
+    EXPECT_FALSE(package.ScriptRanWithin(std::chrono::milliseconds(300)));
+    EXPECT_TRUE(PackageFree());
+  }
+  // Ja builds it again, and the ledger says so twice.
+  RecordingFrontEnd yes;
+  yes.reuse = true;
+  FirmwareCommand reusing(package.Path(), yes);
+  EXPECT_EQ(reusing.Run("abcdefgh12345678"), Outcome::Built);
+  EXPECT_EQ(ReadLedger(package.Path()).size(), 2u);
+}
+
+TEST_F(FirmwareCommandTest, ALedgerWithABrokenLineStopsTheRunBeforeAnythingIsWritten) {
+  package.WithDriverFolder();
+  package.WithScript();
+  WriteFileBytes(LedgerPath(package.Path()),
+                 "\xEF\xBB\xBFSeriennummer;Erstellt (UTC);Firmware;SHA-256\r\nA;B;C\r\n");
+  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::LedgerBroken);
+  const auto steps = frontEnd.Steps();
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].rfind("error: Die Liste der Seriennummern \"" + LedgerPath(package.Path()) +
+                               "\" ist in Zeile 2: ",
+                           0),
+            0u)
+      << steps[0];
+  EXPECT_FALSE(package.HeaderExists());
+  EXPECT_FALSE(package.ScriptRanWithin(std::chrono::milliseconds(300)));
+  EXPECT_TRUE(PackageFree());
+}
+
+TEST_F(FirmwareCommandTest, ALedgerThatCannotTakeTheSerialSaysTheFirmwareWasBuiltButNotRecorded) {
+  package.WithDriverFolder();
+  // The build leaves a folder where the ledger should be.
+  package.WithScript(std::string(":; d=$(dirname \"$0\"); ") + testsupport::kWriteFirmwareSh +
+                     "mkdir \"$d/Seriennummern.csv\"; exit 0 #\r\n@echo off\r\n" +
+                     testsupport::kWriteFirmwareCmd + "mkdir \"%~dp0Seriennummern.csv\"\r\n");
+  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::NotRecorded);
+  const auto steps = frontEnd.Steps();
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.back().rfind("error: Die Firmware wurde erstellt, aber die Seriennummer "
+                               "\"ABCDEFGH12345678\" konnte nicht in die Liste der "
+                               "Seriennummern eingetragen werden: ",
+                               0),
+            0u)
+      << steps.back();
+  EXPECT_NE(steps.back().find(LedgerPath(package.Path())), std::string::npos);
+  EXPECT_TRUE(PackageFree());
 }
 
 TEST(LineSplitter, SplitsAtLineFeedsAcrossPiecesAndKeepsTheLastPartialLine) {

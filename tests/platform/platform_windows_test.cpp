@@ -165,6 +165,25 @@ TEST(PlatformWindows, APackageReachedThroughASymbolicLinkIsTheSamePackage) {
   EXPECT_TRUE(HeldElsewhere(FT_LOCK_PACKAGE));
 }
 
+TEST(PlatformWindows, AnotherMachinesOpenLockFileHoldsThePackageAndNoneIsLeftBehind) {
+  TempFolder folder("Netzpaket");
+  // What a build on another machine holds in a package on a file server: a
+  // named mutex of this machine cannot see it.
+  const std::wstring lockFile = Widen(folder / "Firmwaretool.lock");
+  const HANDLE other = ::CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(PackageLock::TryAcquire(folder.Path()).has_value());
+  ::CloseHandle(other);
+  ::DeleteFileW(lockFile.c_str());
+  {
+    auto lock = PackageLock::TryAcquire(folder.Path());
+    ASSERT_TRUE(lock.has_value());
+    EXPECT_TRUE(std::filesystem::exists(testsupport::FsPath(folder / "Firmwaretool.lock")));
+  }
+  EXPECT_EQ(Names(folder), std::vector<std::string>{}) << "the lock file goes with the lock";
+}
+
 TEST(PlatformWindows, APercentSignInTheFolderIsWhatCmdWouldChange) {
   EXPECT_EQ(CharacterTheShellWouldChange("C:\\Pakete\\x%OS%y\\"), '%');
   EXPECT_EQ(CharacterTheShellWouldChange("C:\\Pakete\\50%x\\"), '%');

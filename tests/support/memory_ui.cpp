@@ -214,6 +214,17 @@ void MemoryApplication::ShowErrorBox(const std::string& caption, const std::stri
   if (onBox) onBox(boxes.back());
 }
 
+void MemoryApplication::ShowWarningBox(const std::string& caption, const std::string& text) {
+  boxes.push_back({ShownBox::Warning, caption, text});
+  if (onBox) onBox(boxes.back());
+}
+
+bool MemoryApplication::AskQuestion(const std::string& caption, const std::string& text) {
+  boxes.push_back({ShownBox::Question, caption, text, answerYes});
+  if (onBox) onBox(boxes.back());
+  return answerYes;
+}
+
 }  // namespace memoryui
 
 namespace ui {

@@ -134,8 +134,9 @@ class MemoryForm final : public ui::Form {
 };
 
 struct ShownBox {
-  enum Kind { Message, Error } kind;
+  enum Kind { Message, Error, Warning, Question } kind;
   std::string caption, text;
+  bool answeredYes = false;  // questions: the answer given
 };
 
 class MemoryApplication final : public ui::Application {
@@ -146,6 +147,8 @@ class MemoryApplication final : public ui::Application {
   int Run(ui::Form& mainForm) override;
   void ShowMessageBox(const std::string& caption, const std::string& text) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
+  void ShowWarningBox(const std::string& caption, const std::string& text) override;
+  bool AskQuestion(const std::string& caption, const std::string& text) override;
   // Calls whileAwaiting once (the user acting during the wait), then runs
   // the work to its end here and returns true; when that closed the main
   // form, the work runs on by itself on a thread of its own and it returns
@@ -154,6 +157,8 @@ class MemoryApplication final : public ui::Application {
 
   std::vector<ShownBox> boxes;
   std::function<void(const ShownBox&)> onBox;
+  // The answer to every question: "Ja" when set, else "Nein" (the default).
+  bool answerYes = false;
   std::function<void()> whileAwaiting;
   bool awaiting = false;
 

@@ -26,14 +26,15 @@ void Package::WithScript(const std::string& text) const {
 }
 
 void Package::WithWaitingScript() const {
-  WithScript(
-      ":; d=$(dirname \"$0\"); echo $$ > \"$d/started\"; i=0; while [ ! -e \"$d/go\" ] && "
-      "[ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; echo ended > \"$d/ended\"; exit 0 #\r\n"
-      "@echo off\r\n"
-      "echo started> \"%~dp0started\"\r\n"
-      ":wait\r\n"
-      "if not exist \"%~dp0go\" goto wait\r\n"
-      "echo ended> \"%~dp0ended\"\r\n");
+  WithScript(std::string(":; d=$(dirname \"$0\"); echo $$ > \"$d/started\"; i=0; while [ ! -e "
+                         "\"$d/go\" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; ") +
+             kWriteFirmwareSh +
+             "echo ended > \"$d/ended\"; exit 0 #\r\n"
+             "@echo off\r\n"
+             "echo started> \"%~dp0started\"\r\n"
+             ":wait\r\n"
+             "if not exist \"%~dp0go\" goto wait\r\n" +
+             kWriteFirmwareCmd + "echo ended> \"%~dp0ended\"\r\n");
 }
 
 void Package::LetScriptEnd() const { WriteFileBytes(folder_ / "go", ""); }

@@ -11,6 +11,17 @@
 
 namespace testsupport {
 
+// A build script's lines that write the firmware as a real build would: a
+// file output/firmware.bin that holds the serial as the device reports it
+// (UTF-16, low byte first). For /bin/sh, where $d is the script's folder,
+// and for cmd.exe.
+inline constexpr char kWriteFirmwareSh[] =
+    "mkdir -p \"$d/output\"; printf '%s' \"$1\" | iconv -f UTF-8 -t UTF-16LE > "
+    "\"$d/output/firmware.bin\"; ";
+inline constexpr char kWriteFirmwareCmd[] =
+    "if not exist \"%~dp0output\" mkdir \"%~dp0output\"\r\n"
+    "cmd /u /c echo %*> \"%~dp0output\\firmware.bin\"\r\n";
+
 // The build script that records its parameters as "[...]" CR LF in
 // args.txt beside itself, for /bin/sh and cmd.exe alike; the file
 // recording-script.bat that the build copies beside each test program.

@@ -17,7 +17,7 @@ enum class Key { Enter, Space, Tab, ShiftTab };
 
 // A box as the user saw it.
 struct Box {
-  enum Kind { Message, Error } kind;
+  enum Kind { Message, Error, Warning, Question } kind;
   std::string caption;
   std::string text;  // as shown: its lines separated by "\n"
   std::vector<std::string> buttons;
@@ -44,8 +44,11 @@ class Driver {
   virtual std::string Focus(ui::Form& form) = 0;
   // Runs `soon` from the event loop once the current call waits in it.
   virtual void Later(std::function<void()> soon) = 0;
-  // Runs `action`, answering every box it shows with Enter; what they showed.
-  virtual std::vector<Box> Answering(const std::function<void()>& action) = 0;
+  // How a box is answered: Enter, Esc, or a click on "Ja".
+  enum class Reply { Enter, Escape, Yes };
+  // Runs `action`, answering every box it shows so; what they showed.
+  virtual std::vector<Box> Answering(const std::function<void()>& action,
+                                     Reply reply = Reply::Enter) = 0;
 };
 
 // Made by the back end's driver file that the test program links.

@@ -230,8 +230,9 @@ TEST_F(ContractTest, TheBoxesShowCaptionAndTextUnchangedWithOneOkButton) {
   const auto boxes = driver->Answering([&] {
     app.ShowMessageBox("Titel", text);
     app.ShowErrorBox("Titel", "Fehler");
+    app.ShowWarningBox("Titel", "Vorsicht");
   });
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0].kind, Box::Message);
   EXPECT_EQ(boxes[0].caption, "Titel");
   EXPECT_EQ(boxes[0].text, "Firma & Co\nzweite Zeile") << "every character, the line broken";
@@ -239,6 +240,32 @@ TEST_F(ContractTest, TheBoxesShowCaptionAndTextUnchangedWithOneOkButton) {
   EXPECT_EQ(boxes[1].kind, Box::Error);
   EXPECT_EQ(boxes[1].text, "Fehler");
   EXPECT_EQ(boxes[1].buttons.size(), 1u);
+  EXPECT_EQ(boxes[2].kind, Box::Warning);
+  EXPECT_EQ(boxes[2].text, "Vorsicht");
+  EXPECT_EQ(boxes[2].buttons.size(), 1u);
+}
+
+TEST_F(ContractTest, AQuestionOffersJaAndNeinAndOnlyJaSaysYes) {
+  driver->Show(*form);
+  struct {
+    const char* name;
+    Driver::Reply reply;
+    bool yes;
+  } cases[] = {{"Enter", Driver::Reply::Enter, false},
+               {"Esc", Driver::Reply::Escape, false},
+               {"Ja", Driver::Reply::Yes, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool answer = !c.yes;
+    const auto boxes = driver->Answering(
+        [&] { answer = app.AskQuestion("Titel", "Noch einmal & mehr?\r\nZweite Zeile"); }, c.reply);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, Box::Question);
+    EXPECT_EQ(boxes[0].caption, "Titel");
+    EXPECT_EQ(boxes[0].text, "Noch einmal & mehr?\nZweite Zeile");
+    EXPECT_EQ(boxes[0].buttons, (std::vector<std::string>{"Ja", "Nein"}));
+    EXPECT_EQ(answer, c.yes);
+  }
 }
 
 TEST_F(ContractTest, AnErrorInAHandlerIsShownAndTheNextEventStillArrives) {

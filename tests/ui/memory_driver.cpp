@@ -27,18 +27,21 @@ class MemoryDriver final : public Driver {
   }
   std::string Focus(ui::Form& form) override { return Memory(form).focus; }
   void Later(std::function<void()> soon) override { application_.whileAwaiting = std::move(soon); }
-  std::vector<Box> Answering(const std::function<void()>& action) override {
+  std::vector<Box> Answering(const std::function<void()>& action, Reply reply) override {
     const std::size_t before = application_.boxes.size();
+    application_.answerYes = reply == Reply::Yes;
     action();
+    application_.answerYes = false;
     std::vector<Box> seen;
     for (std::size_t i = before; i < application_.boxes.size(); ++i) {
       const auto& box = application_.boxes[i];
       std::string shown = box.text;
       for (std::size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.erase(at, 1);
-      seen.push_back({box.kind == memoryui::ShownBox::Message ? Box::Message : Box::Error,
-                      box.caption,
-                      shown,
-                      {"OK"}});
+      const Box::Kind kinds[] = {Box::Message, Box::Error, Box::Warning, Box::Question};
+      seen.push_back({kinds[box.kind], box.caption, shown,
+                      box.kind == memoryui::ShownBox::Question
+                          ? std::vector<std::string>{"Ja", "Nein"}
+                          : std::vector<std::string>{"OK"}});
     }
     return seen;
   }

@@ -23,7 +23,8 @@ package=$work/package
 mkdir -p "$package/usbdrv"
 cp "$program" "$package/firmwaretool"
 cat >"$package/CompileAs.bat" <<'SCRIPT'
-d=$(dirname "$0"); printf '%s\n' "$*" > "$d/args.tmp"; mv "$d/args.tmp" "$d/args.txt"
+d=$(dirname "$0"); mkdir -p "$d/output"; printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/firmware.bin"
+printf '%s\n' "$*" > "$d/args.tmp"; mv "$d/args.tmp" "$d/args.txt"
 SCRIPT
 
 # Started from another folder: the program works in its own.

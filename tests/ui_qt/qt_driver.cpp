@@ -67,7 +67,7 @@ class QtDriver final : public Driver {
     return focus != nullptr ? focus->objectName().toStdString() : "";
   }
   void Later(std::function<void()> soon) override { QTimer::singleShot(50, std::move(soon)); }
-  std::vector<Box> Answering(const std::function<void()>& action) override {
+  std::vector<Box> Answering(const std::function<void()>& action, Reply reply) override {
     std::vector<Box> seen;
     QPointer<QWidget> answered;
     QTimer timer;
@@ -76,7 +76,11 @@ class QtDriver final : public Driver {
       QWidget* box = QApplication::activeModalWidget();
       if (box == nullptr || !box->isVisible() || box == answered.data()) return;
       answered = box;
-      Box b{box->objectName() == QStringLiteral("ErrorBox") ? Box::Error : Box::Message,
+      const QString name = box->objectName();
+      Box b{name == QStringLiteral("ErrorBox")      ? Box::Error
+            : name == QStringLiteral("WarningBox")  ? Box::Warning
+            : name == QStringLiteral("QuestionBox") ? Box::Question
+                                                    : Box::Message,
             box->windowTitle().toStdString(),
             {},
             {}};
@@ -90,7 +94,13 @@ class QtDriver final : public Driver {
       }
       seen.push_back(b);
       QWidget* target = box->focusWidget() != nullptr ? box->focusWidget() : box;
-      QTest::keyClick(target, Qt::Key_Return);
+      if (reply == Reply::Yes) {
+        if (auto* yes = box->findChild<QPushButton*>(QStringLiteral("Ja"))) {
+          QTest::mouseClick(yes, Qt::LeftButton);
+          return;
+        }
+      }
+      QTest::keyClick(target, reply == Reply::Escape ? Qt::Key_Escape : Qt::Key_Return);
     });
     timer.start();
     action();

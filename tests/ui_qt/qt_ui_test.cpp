@@ -528,8 +528,9 @@ TEST_F(QtForm1Test, RunEndsAfterTheMissingScriptMessage) {
 }
 
 // A build script that records its start, runs for a moment and records its end.
-const char kSlowScript[] =
-    "d=$(dirname \"$0\"); echo \"[$1]\" >> \"$d/runs.txt\"; sleep 0.5; echo ended > \"$d/ended\"\n";
+const std::string kSlowScript =
+    std::string("d=$(dirname \"$0\"); echo \"[$1]\" >> \"$d/runs.txt\"; sleep 0.5; ") +
+    testsupport::kWriteFirmwareSh + "echo ended > \"$d/ended\"\n";
 
 TEST_F(QtForm1Test, WhileTheBuildRunsTheWindowLivesWithItsCommandsDisabledAndReportsAtItsEnd) {
   testsupport::MakeFolder(folder / "usbdrv");

@@ -30,6 +30,7 @@ d=$(dirname "$0")
 xmessage -name konsole Konsole </dev/null >/dev/null 2>&1 &
 echo $! > "$d/konsole.pid"
 while [ ! -f "$d/go" ]; do sleep 0.1; done
+mkdir -p "$d/output"; printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/firmware.bin"
 SCRIPT
 
 (cd "$package" && exec ./firmwaretool) >"$work/program.log" 2>&1 &

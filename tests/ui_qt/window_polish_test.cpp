@@ -137,9 +137,11 @@ TEST_F(QtWindowPolishTest, BothBoxesAreWideEnoughForTheirCaptionAndOwnedByTheMai
 }
 
 // A build script that records its start and ends once the test lets it.
-const char kWaitingScript[] =
-    "d=$(dirname \"$0\"); echo run > \"$d/runs.txt\"; while [ ! -f \"$d/go\" ]; do sleep 0.05; "
-    "done\n";
+const std::string kWaitingScript =
+    std::string(
+        "d=$(dirname \"$0\"); echo run > \"$d/runs.txt\"; while [ ! -f \"$d/go\" ]; do "
+        "sleep 0.05; done; ") +
+    testsupport::kWriteFirmwareSh + "\n";
 
 TEST_F(QtWindowPolishTest, AfterABuildTheBoxIsActiveWithTheFocusOnOk) {
   testsupport::MakeFolder(folder / "usbdrv");

@@ -102,6 +102,8 @@ const char* AnswerName(Answer answer) {
       return "close box";
     case Answer::AltF4:
       return "Alt+F4";
+    case Answer::ClickYes:
+      return "Ja button";
   }
   return "?";
 }
@@ -110,7 +112,8 @@ void AnswerBox(HWND box, Answer answer) {
   // The key goes to the control with the focus, where the box's own loop
   // hands it to its dialog manager; its OK button has the focus.
   HWND ok = ::GetDlgItem(box, IDOK);
-  HWND keyTarget = ok != nullptr ? ok : box;
+  HWND focus = ::GetFocus();
+  HWND keyTarget = ok != nullptr ? ok : focus != nullptr && ::IsChild(box, focus) ? focus : box;
   switch (answer) {
     case Answer::ClickOk:
       ::PostMessageW(ok, BM_CLICK, 0, 0);
@@ -126,6 +129,9 @@ void AnswerBox(HWND box, Answer answer) {
       break;
     case Answer::AltF4:
       ::PostMessageW(box, WM_SYSKEYDOWN, VK_F4, 1 | (1 << 29));
+      break;
+    case Answer::ClickYes:
+      ::PostMessageW(::GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
       break;
   }
 }

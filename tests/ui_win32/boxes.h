@@ -31,7 +31,7 @@ std::wstring TextOf(HWND hwnd);
 std::vector<HWND> DialogWindows(DWORD processId);
 
 // How a test closes a box, as a user would.
-enum class Answer { ClickOk, Enter, Escape, CloseBox, AltF4 };
+enum class Answer { ClickOk, Enter, Escape, CloseBox, AltF4, ClickYes };
 const char* AnswerName(Answer answer);
 
 // Posts the messages a user's answer produces to the box (any process).

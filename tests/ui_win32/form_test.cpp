@@ -475,11 +475,12 @@ TEST_F(Win32FormTest, WhileTheBuildRunsItsCommandsAreDisabledAndOnlyItsEndIsRepo
   testsupport::MakeFolder(folder / "usbdrv");
   // Runs until the test lets it end.
   testsupport::WriteFileBytes(folder / "CompileAs.bat",
-                              "@echo off\r\n"
-                              "echo [%*]>> \"%~dp0runs.txt\"\r\n"
-                              ":wait\r\n"
-                              "if not exist \"%~dp0go\" goto wait\r\n"
-                              "echo ended> \"%~dp0ended\"\r\n");
+                              std::string("@echo off\r\n"
+                                          "echo [%*]>> \"%~dp0runs.txt\"\r\n"
+                                          ":wait\r\n"
+                                          "if not exist \"%~dp0go\" goto wait\r\n") +
+                                  testsupport::kWriteFirmwareCmd +
+                                  "echo ended> \"%~dp0ended\"\r\n");
   const std::string serial = form->Edit1->Text();
   bool endedBeforeTheBox = false;
   BoxAnswerer answerer({Answer::Enter},

@@ -72,13 +72,20 @@ class Win32Driver final : public Driver {
     later.push_back(std::move(soon));
     ::SetTimer(nullptr, 0, 50, &RunLater);
   }
-  std::vector<Box> Answering(const std::function<void()>& action) override {
+  std::vector<Box> Answering(const std::function<void()>& action, Reply reply) override {
     std::vector<Box> seen;
     {
-      uiwin32test::BoxAnswerer answerer({uiwin32test::Answer::Enter});
+      const uiwin32test::Answer answer = reply == Reply::Yes      ? uiwin32test::Answer::ClickYes
+                                         : reply == Reply::Escape ? uiwin32test::Answer::Escape
+                                                                  : uiwin32test::Answer::Enter;
+      uiwin32test::BoxAnswerer answerer({answer, answer, answer, answer});
       action();
       for (const auto& info : answerer.boxes) {
-        Box box{info.icon != nullptr ? Box::Error : Box::Message,
+        const bool question = info.buttons.size() == 2;
+        Box box{question                                         ? Box::Question
+                : info.icon == ::LoadIconW(nullptr, IDI_WARNING) ? Box::Warning
+                : info.icon != nullptr                           ? Box::Error
+                                                                 : Box::Message,
                 platform::Narrow(info.caption),
                 Shown(info.text),
                 {}};

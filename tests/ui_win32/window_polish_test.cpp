@@ -341,10 +341,11 @@ TEST(Win32ProgramPolishTest, AfterABuildItsBoxComesToTheFrontWithTheFocusOnOk) {
   testsupport::MakeFolder(folder / "usbdrv");
   // Runs until the test lets it end.
   testsupport::WriteFileBytes(folder / "CompileAs.bat",
-                              "@echo off\r\n"
-                              "echo [%*]>> \"%~dp0runs.txt\"\r\n"
-                              ":wait\r\n"
-                              "if not exist \"%~dp0go\" goto wait\r\n");
+                              std::string("@echo off\r\n"
+                                          "echo [%*]>> \"%~dp0runs.txt\"\r\n"
+                                          ":wait\r\n"
+                                          "if not exist \"%~dp0go\" goto wait\r\n") +
+                                  testsupport::kWriteFirmwareCmd);
   RunningProgram program(folder);
   ASSERT_NE(program.Main(), nullptr);
   ::PostMessageW(program.Child(L"Button", L"Firmware erstellen..."), BM_CLICK, 0, 0);

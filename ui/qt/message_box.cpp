@@ -1,9 +1,11 @@
-// The two boxes of the Qt back end: the message display, a dialog of our
-// own, and the error box, Qt's message box with the critical icon.
+// The boxes of the Qt back end: the message display and the question,
+// dialogs of our own, and the error and warning boxes, Qt's message box with
+// its critical or warning icon.
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "ui/qt/qt_accessibility.h"
 #include "ui/qt/qt_internal.h"
@@ -43,10 +46,15 @@ void ShowModalCentred(QDialog& box) {
 
 }  // namespace
 
-void QtApplication::ShowMessageBox(const std::string& caption, const std::string& text) {
+// The message display and the question: the text, in full, and the buttons
+// centred below it, `preferred` the default (Enter), `cancel` the answer of
+// Esc and the close box. Returns the index of the button pressed.
+int QtApplication::RunTextBox(const std::string& caption, const std::string& text, const char* name,
+                              const std::vector<QString>& buttons, std::size_t preferred,
+                              std::size_t cancel) {
   QDialog box(BoxOwner(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  box.setObjectName(QStringLiteral("MessageBox"));
+  box.setObjectName(QString::fromLatin1(name));
   box.setWindowTitle(ToQString(caption));
   box.setWindowModality(Qt::ApplicationModal);
   if (mainWindow_) box.setFont(mainWindow_->font());
@@ -74,12 +82,25 @@ void QtApplication::ShowMessageBox(const std::string& caption, const std::string
                                             Qt::TextWordWrap | Qt::AlignLeft, shown);
   label->setFixedSize(std::max(width, needed.width()), std::max(needed.height(), metrics.height()));
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), &box);
-  ok->setObjectName(QStringLiteral("OK"));
-  ok->setDefault(true);
-  ok->setAutoDefault(true);
-  ok->setMinimumWidth(Scaled(75));
-  QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+  int pressed = static_cast<int>(cancel);
+  auto* row = new QHBoxLayout();
+  row->setSpacing(Scaled(8));
+  row->addStretch();
+  QPushButton* focused = nullptr;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    auto* button = new QPushButton(buttons[i], &box);
+    button->setObjectName(buttons[i]);
+    button->setAutoDefault(i == preferred);
+    button->setDefault(i == preferred);
+    button->setMinimumWidth(Scaled(75));
+    QObject::connect(button, &QPushButton::clicked, &box, [&box, &pressed, i] {
+      pressed = static_cast<int>(i);
+      box.done(QDialog::Accepted);
+    });
+    row->addWidget(button);
+    if (i == preferred) focused = button;
+  }
+  row->addStretch();
 
   auto* column = new QVBoxLayout(&box);
   column->setSizeConstraint(QLayout::SetFixedSize);
@@ -89,17 +110,36 @@ void QtApplication::ShowMessageBox(const std::string& caption, const std::string
   // Wide enough, too, for the whole caption in a title bar.
   column->addItem(new QSpacerItem(ClientWidthForCaption(ToQString(caption)) - 2 * kSideMargin, 0,
                                   QSizePolicy::Fixed, QSizePolicy::Minimum));
-  column->addWidget(ok, 0, Qt::AlignHCenter);
-  ok->setFocus(Qt::OtherFocusReason);
+  column->addLayout(row);
+  if (focused != nullptr) focused->setFocus(Qt::OtherFocusReason);
   AnnounceBox(box, shown);
 
   ShowModalCentred(box);
+  return pressed;
+}
+
+void QtApplication::ShowMessageBox(const std::string& caption, const std::string& text) {
+  RunTextBox(caption, text, "MessageBox", {QStringLiteral("OK")}, 0, 0);
+}
+
+bool QtApplication::AskQuestion(const std::string& caption, const std::string& text) {
+  return RunTextBox(caption, text, "QuestionBox", {QStringLiteral("Ja"), QStringLiteral("Nein")}, 1,
+                    1) == 0;
+}
+
+void QtApplication::ShowWarningBox(const std::string& caption, const std::string& text) {
+  ShowSystemStyleBox(caption, text, QMessageBox::Warning, "WarningBox");
 }
 
 void QtApplication::ShowErrorBox(const std::string& caption, const std::string& text) {
-  QMessageBox box(QMessageBox::Critical, ToQString(caption), BoxText(text), QMessageBox::Ok,
-                  BoxOwner());
-  box.setObjectName(QStringLiteral("ErrorBox"));
+  ShowSystemStyleBox(caption, text, QMessageBox::Critical, "ErrorBox");
+}
+
+void QtApplication::ShowSystemStyleBox(const std::string& caption, const std::string& text,
+                                       int icon, const char* name) {
+  QMessageBox box(static_cast<QMessageBox::Icon>(icon), ToQString(caption), BoxText(text),
+                  QMessageBox::Ok, BoxOwner());
+  box.setObjectName(QString::fromLatin1(name));
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   box.setDefaultButton(QMessageBox::Ok);

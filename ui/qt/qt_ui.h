@@ -151,10 +151,16 @@ class QtApplication final : public ui::Application {
   int Run(ui::Form& mainForm) override;
   void ShowMessageBox(const std::string& caption, const std::string& text) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
+  void ShowWarningBox(const std::string& caption, const std::string& text) override;
+  bool AskQuestion(const std::string& caption, const std::string& text) override;
   bool AwaitBackground(std::function<void()> work) override;
 
  private:
   QWidget* BoxOwner() const;
+  int RunTextBox(const std::string& caption, const std::string& text, const char* name,
+                 const std::vector<QString>& buttons, std::size_t preferred, std::size_t cancel);
+  void ShowSystemStyleBox(const std::string& caption, const std::string& text, int icon,
+                          const char* name);
   std::unique_ptr<QApplication> ownApplication_;  // only if none existed before
   QPointer<QWidget> mainWindow_;                  // the owner of both boxes
   std::string title_;

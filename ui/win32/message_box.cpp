@@ -1,7 +1,9 @@
-// The two boxes of the Win32 back end: the message display, a modal dialog
-// built from a template in memory, with the text shown as it is (no access
-// keys) and one "OK" button that answers Enter, Esc, the close box and Alt+F4
-// alike; and the error box, the system's message box with the stop icon.
+// The boxes of the Win32 back end: the message display and the question,
+// modal dialogs built from a template in memory, with the text shown as it
+// is (no access keys) and one "OK" button that answers Enter, Esc, the close
+// box and Alt+F4 alike, or "Ja" and "Nein" with "Nein" the default and the
+// answer of Esc; and the error and warning boxes, the system's message box
+// with the stop or warning icon.
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
@@ -22,6 +24,7 @@ constexpr int kMargin = 12;
 constexpr int kGap = 12;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
+constexpr int kButtonGap = 6;
 
 // A dialog template in memory: DLGTEMPLATE and its DLGITEMTEMPLATEs, each on
 // a DWORD boundary, sizes and places left to WM_INITDIALOG.
@@ -72,6 +75,7 @@ class DialogTemplate {
 
 struct DialogContent {
   const std::wstring* text;
+  bool question;
 };
 
 // The client width a window needs for its whole caption: the text in the
@@ -104,7 +108,10 @@ int ClientWidthForCaption(HWND window) {
 // below, the box in the middle of the work area.
 void Layout(HWND dialog, const std::wstring& text) {
   HWND label = ::GetDlgItem(dialog, kMessageTextId);
-  HWND button = ::GetDlgItem(dialog, IDOK);
+  std::vector<HWND> buttons;
+  for (int id : {IDOK, IDYES, IDNO}) {
+    if (HWND button = ::GetDlgItem(dialog, id)) buttons.push_back(button);
+  }
   ::SetWindowTextW(label, text.c_str());
 
   // Measured as the label draws it: in its own device context and font.
@@ -121,13 +128,18 @@ void Layout(HWND dialog, const std::wstring& text) {
   const int buttonWidth = Scaled(kButtonWidth), buttonHeight = Scaled(kButtonHeight);
   const int textWidth = static_cast<int>(textRect.right - textRect.left);
   const int textHeight = static_cast<int>(textRect.bottom - textRect.top);
+  const int count = static_cast<int>(buttons.size());
+  const int rowWidth = count * buttonWidth + (count - 1) * Scaled(kButtonGap);
   const int clientWidth =
-      std::max(std::max(textWidth, buttonWidth) + 2 * margin, ClientWidthForCaption(dialog));
+      std::max(std::max(textWidth, rowWidth) + 2 * margin, ClientWidthForCaption(dialog));
   const int clientHeight = margin + textHeight + (textHeight > 0 ? gap : 0) + buttonHeight + margin;
 
   ::MoveWindow(label, margin, margin, textWidth, textHeight, FALSE);
-  ::MoveWindow(button, (clientWidth - buttonWidth) / 2, clientHeight - margin - buttonHeight,
-               buttonWidth, buttonHeight, FALSE);
+  for (int i = 0; i < count; ++i) {
+    ::MoveWindow(buttons[static_cast<std::size_t>(i)],
+                 (clientWidth - rowWidth) / 2 + i * (buttonWidth + Scaled(kButtonGap)),
+                 clientHeight - margin - buttonHeight, buttonWidth, buttonHeight, FALSE);
+  }
 
   RECT frame{0, 0, clientWidth, clientHeight};
   ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
@@ -139,14 +151,29 @@ void Layout(HWND dialog, const std::wstring& text) {
 
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG:
-      Layout(dialog, *reinterpret_cast<const DialogContent*>(lParam)->text);
+    case WM_INITDIALOG: {
+      const auto* content = reinterpret_cast<const DialogContent*>(lParam);
+      Layout(dialog, *content->text);
       BringToFrontWhenShown(dialog);
-      return TRUE;  // the focus goes to the OK button
+      if (!content->question) return TRUE;  // the focus goes to the OK button
+      // A question starts on "Nein": Enter must not say yes by accident.
+      ::SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetDlgItem(dialog, IDNO)),
+                     TRUE);
+      return FALSE;
+    }
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        ::EndDialog(dialog, LOWORD(wParam));
-        return TRUE;
+      switch (LOWORD(wParam)) {
+        case IDOK:
+        case IDYES:
+        case IDNO:
+          ::EndDialog(dialog, LOWORD(wParam));
+          return TRUE;
+        case IDCANCEL:
+          // Esc, the close box and Alt+F4: "OK", or "Nein" for a question.
+          ::EndDialog(dialog, ::GetDlgItem(dialog, IDNO) != nullptr ? IDNO : IDOK);
+          return TRUE;
+        default:
+          break;
       }
       break;
     default:
@@ -163,9 +190,21 @@ void ShowMessageDialog(HWND owner, const std::wstring& caption, const std::wstri
   dialog.AddItem(WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMessageTextId, kStaticAtom, L"");
   dialog.AddItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK,
                  kButtonAtom, L"OK");
-  DialogContent content{&text};
+  DialogContent content{&text, false};
   ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), dialog.Get(), owner, &DialogProc,
                             reinterpret_cast<LPARAM>(&content));
+}
+
+bool ShowQuestionDialog(HWND owner, const std::wstring& caption, const std::wstring& text) {
+  DialogTemplate dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, caption,
+                        L"MS Shell Dlg", 8, 3);
+  dialog.AddItem(WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMessageTextId, kStaticAtom, L"");
+  dialog.AddItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, IDYES, kButtonAtom,
+                 L"Ja");
+  dialog.AddItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDNO, kButtonAtom, L"Nein");
+  DialogContent content{&text, true};
+  return ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), dialog.Get(), owner, &DialogProc,
+                                   reinterpret_cast<LPARAM>(&content)) == IDYES;
 }
 
 namespace {
@@ -231,13 +270,26 @@ LRESULT CALLBACK PlaceErrorBox(int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void Win32Application::ShowErrorBox(const std::string& caption, const std::string& text) {
+void Win32Application::ShowSystemBox(const std::string& caption, const std::string& text,
+                                     unsigned flags) {
   OtherWindowsDisabled disabled;
   errorBoxHook = ::SetWindowsHookExW(WH_CBT, &PlaceErrorBox, nullptr, ::GetCurrentThreadId());
-  ::MessageBoxW(appWindow_, platform::Widen(text).c_str(), platform::Widen(caption).c_str(),
-                MB_OK | MB_ICONSTOP);
+  ::MessageBoxW(appWindow_, platform::Widen(text).c_str(), platform::Widen(caption).c_str(), flags);
   if (errorBoxHook != nullptr) ::UnhookWindowsHookEx(errorBoxHook);
   errorBoxHook = nullptr;
+}
+
+void Win32Application::ShowErrorBox(const std::string& caption, const std::string& text) {
+  ShowSystemBox(caption, text, MB_OK | MB_ICONSTOP);
+}
+
+void Win32Application::ShowWarningBox(const std::string& caption, const std::string& text) {
+  ShowSystemBox(caption, text, MB_OK | MB_ICONWARNING);
+}
+
+bool Win32Application::AskQuestion(const std::string& caption, const std::string& text) {
+  OtherWindowsDisabled disabled;
+  return ShowQuestionDialog(appWindow_, platform::Widen(caption), platform::Widen(text));
 }
 
 }  // namespace ui::win32

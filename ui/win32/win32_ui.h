@@ -107,12 +107,16 @@ class Win32Application final : public ui::Application {
   int Run(ui::Form& mainForm) override;
   void ShowMessageBox(const std::string& caption, const std::string& text) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
+  void ShowWarningBox(const std::string& caption, const std::string& text) override;
+  bool AskQuestion(const std::string& caption, const std::string& text) override;
   bool AwaitBackground(std::function<void()> work) override;
 
   HWND ApplicationWindow() const { return appWindow_; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  // The system's message box with these MB_ flags, placed as our own boxes.
+  void ShowSystemBox(const std::string& caption, const std::string& text, unsigned flags);
 
   std::string title_;
   HWND appWindow_ = nullptr;
@@ -125,5 +129,8 @@ inline constexpr int kMessageTextId = 100;
 // Shows the message display: our own modal dialog with the caption, the text
 // shown unchanged and one "OK" button, owned by `owner`.
 void ShowMessageDialog(HWND owner, const std::wstring& caption, const std::wstring& text);
+// The question: the same dialog with "Ja" and "Nein", "Nein" the default;
+// true for "Ja".
+bool ShowQuestionDialog(HWND owner, const std::wstring& caption, const std::wstring& text);
 
 }  // namespace ui::win32

@@ -1,0 +1,70 @@
+#include "firmware/firmware_search.h"
+
+#include <algorithm>
+#include <cctype>
+#include <variant>
+#include <vector>
+
+#include "firmware/firmware_texts.h"
+#include "firmware/intel_hex.h"
+#include "firmware/sha256.h"
+#include "platform/platform.h"
+#include "serial/utf16.h"
+
+namespace firmware {
+
+namespace {
+
+bool IsIntelHex(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "hex" || extension == "ihx";
+}
+
+}  // namespace
+
+std::string DescriptorBytes(std::string_view serial) {
+  std::string bytes;
+  for (char16_t unit : serial::ToUtf16(serial)) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+bool FileHoldsSerial(std::string_view name, std::string_view bytes, std::string_view serial) {
+  const std::string needle = DescriptorBytes(serial);
+  if (!IsIntelHex(name)) return bytes.find(needle) != std::string_view::npos;
+  const auto decoded = DecodeIntelHex(bytes);
+  const auto* image = std::get_if<HexImage>(&decoded);
+  return image != nullptr && ImageHolds(*image, needle);
+}
+
+std::optional<FoundFirmware> FindFirmware(const std::string& packageFolder, std::string_view serial,
+                                          std::int64_t since) {
+  const std::string folder =
+      packageFolder + std::string(kOutputFolderName) + platform::PathSeparator();
+  auto entries = platform::ListFolder(folder);
+  // The newest first: a build that writes several files names the last one.
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return a.modified != b.modified ? a.modified > b.modified : a.name < b.name;
+  });
+  for (const platform::FolderEntry& entry : entries) {
+    if (!entry.isFile || entry.size > kLargestFirmware) continue;
+    if (entry.modified < since - kTimeTolerance) continue;
+    std::optional<std::string> bytes;
+    try {
+      bytes = platform::ReadWholeFile(folder + entry.name);
+    } catch (const platform::Error&) {
+      continue;  // a file the build is still holding: no proof either way
+    }
+    if (!bytes || !FileHoldsSerial(entry.name, *bytes, serial)) continue;
+    return FoundFirmware{std::string(kOutputFolderName) + platform::PathSeparator() + entry.name,
+                         Sha256Hex(*bytes)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace firmware
