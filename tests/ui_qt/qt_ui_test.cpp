@@ -28,6 +28,8 @@
 #include "app/mainform/mainform.h"
 #include "app/startup.h"
 #include "firmware/firmware_creation.h"
+#include "firmware/ledger.h"
+#include "firmware/sha256.h"
 #include "firmware/usb_config_header.h"
 #include "platform/platform.h"
 #include "tests/support/expected_texts.h"
@@ -409,6 +411,25 @@ TEST_F(QtForm1Test, EnterAtTheStartWritesTheHeaderStartsTheScriptAndReports) {
   EXPECT_EQ(ReadFileBytes(HeaderPath()), firmware::MakeUsbConfigHeader(serial));
   EXPECT_EQ(RecordedArguments(), "[" + serial + "]\r\n");
   EXPECT_TRUE(Window()->isVisible());
+}
+
+TEST_F(QtForm1Test, TheDemonstrationPackageBuildsARealFirmwareThatIsVerifiedAndRecorded) {
+  std::filesystem::copy(
+      FT_DEMO_PACKAGE, testsupport::FsPath(folder.Path()),
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove_all(testsupport::FsPath(folder / "output"));
+  Show();
+  const std::string serial = form->Edit1->Text();
+  BoxAnswerer answerer;
+  Press(Qt::Key_Return);  // the focus is on Button1
+  ASSERT_EQ(answerer.seen.size(), 1u);
+  EXPECT_EQ(answerer.seen[0].kind, "MessageBox") << answerer.seen[0].text.toStdString();
+  const std::string hex = "output/" + serial + ".hex";
+  const auto entries = firmware::ReadLedger(folder.Path());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].serial, serial);
+  EXPECT_EQ(entries[0].firmware, hex);
+  EXPECT_EQ(entries[0].sha256, firmware::Sha256Hex(ReadFileBytes(folder / hex)));
 }
 
 TEST_F(QtForm1Test, AnErrorInAHandlerIsShownAndTheNextEventStillArrives) {

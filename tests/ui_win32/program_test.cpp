@@ -8,8 +8,11 @@
 #include <string>
 
 #include "firmware/firmware_creation.h"
+#include "firmware/ledger.h"
+#include "firmware/sha256.h"
 #include "firmware/usb_config_header.h"
 #include "platform/windows/wide_text.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/package.h"
 #include "tests/support/test_support.h"
 #include "tests/ui_win32/boxes.h"
@@ -64,7 +67,8 @@ TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero)
   EXPECT_TRUE(std::filesystem::exists(testsupport::FsPath(folder / "args.txt")))
       << "the success is told once the script has ended";
   EXPECT_EQ(info.caption, L"VARELUMEN DMX512 Interface Compiler");
-  EXPECT_EQ(Narrow(info.text), firmware::SuccessMessage(folder.Path()));
+  EXPECT_EQ(Narrow(info.text),
+            testsupport::kSuccessStart + folder.Path() + testsupport::kSuccessEnd);
   EXPECT_FALSE(::IsWindowEnabled(main));
   AnswerBox(box, Answer::Enter);
 
@@ -72,6 +76,13 @@ TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero)
   EXPECT_EQ(testsupport::ReadFileBytes(folder / "args.txt"), "[" + serial + "]\r\n");
   const std::string header = testsupport::ReadFileBytes(firmware::HeaderFilePath(folder.Path()));
   EXPECT_NE(header.find(firmware::MakeSerialCharacterList(serial)), std::string::npos);
+  // Verified and recorded: the ledger names the firmware and its checksum.
+  const auto entries = firmware::ReadLedger(folder.Path());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].serial, serial);
+  EXPECT_EQ(entries[0].firmware, "output\\firmware.bin");
+  EXPECT_EQ(entries[0].sha256,
+            firmware::Sha256Hex(testsupport::ReadFileBytes(folder / "output\\firmware.bin")));
 
   for (int i = 0; i < 400 && !::IsWindowEnabled(main); ++i) ::Sleep(25);
   EXPECT_TRUE(::IsWindowEnabled(main));
