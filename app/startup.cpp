@@ -23,7 +23,8 @@ int RunProgram(ui::Application& application, const std::string& packageFolder) {
 int Main(int argc, char** argv) {
   const auto request = commandline::Parse(platform::CommandLineArguments(argc, argv));
   if (!request) return commandline::kUsage;
-  if (request->action != commandline::Request::Action::Window) {
+  using Action = commandline::Request::Action;
+  if (request->action != Action::Window && request->action != Action::AskForPackage) {
     try {
       return commandline::Execute(*request);
     } catch (const std::exception& error) {
@@ -34,6 +35,11 @@ int Main(int argc, char** argv) {
   }
   try {
     auto application = ui::CreateApplication();
+    if (request->action == Action::AskForPackage) {
+      InitializeApplication(*application);
+      DisplayMessage(commandline::PackageNeededText());
+      return commandline::kUsage;
+    }
     const std::string folder =
         request->package.empty() ? platform::ProgramFolder() : request->package;
     return RunProgram(*application, folder);

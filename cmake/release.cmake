@@ -23,14 +23,18 @@ if(NOT FT_CHANGELOG_VERSION STREQUAL PROJECT_VERSION)
   message(WARNING "CHANGELOG.md's newest release is ${FT_CHANGELOG_VERSION}, the project is ${PROJECT_VERSION}")
 endif()
 
-install(TARGETS firmwaretool RUNTIME DESTINATION .)
+# The program, and a copy of it in the demonstration package: the program
+# works on the package beside it, so the copy builds at the first press.
+set(FT_PROGRAMS firmwaretool)
 if(WIN32)
   # Beside the program, for "Firmwaretool --serial ..." in cmd.exe, batch
   # files and PowerShell.
-  install(TARGETS firmwaretool_console RUNTIME DESTINATION .)
+  list(APPEND FT_PROGRAMS firmwaretool_console)
 endif()
+install(TARGETS ${FT_PROGRAMS} RUNTIME DESTINATION .)
+install(TARGETS ${FT_PROGRAMS} RUNTIME DESTINATION demo-package)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/README.user.md DESTINATION . RENAME README.md)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/demo-package DESTINATION .
         PATTERN .gitignore EXCLUDE
         PATTERN output EXCLUDE

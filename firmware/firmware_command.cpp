@@ -74,6 +74,10 @@ bool FirmwareCommand::Admit(const std::string& serial) {
     EndWithMessage(Outcome::PackageRefused, *refusal);
     return false;
   }
+  if (const auto refusal = UnrunnableScriptMessage(folder_)) {
+    EndWithMessage(Outcome::ScriptNotRunnable, *refusal);
+    return false;
+  }
   // Asked before the package is held, so that an open question holds back
   // no other build.
   reuseConfirmed_ = false;
@@ -186,7 +190,8 @@ Outcome FirmwareCommand::Build() {
     outcome_ = Outcome::Abandoned;
     return outcome_;
   }
-  if (const auto failure = BuildFailureMessage(shared->outcome)) {
+  const std::string scriptName = script.substr(script.find_last_of("\\/") + 1);
+  if (const auto failure = BuildFailureMessage(shared->outcome, scriptName)) {
     return EndWithError(Outcome::Failed, *failure);
   }
 

@@ -17,20 +17,21 @@ namespace firmware {
 
 // How one run of the command ended.
 enum class Outcome {
-  Running,           // admitted, the build has not ended yet
-  Built,             // the script ended with status 0
-  SerialRefused,     // wrong length or a refused character
-  PackageRefused,    // a package folder that the script cannot be started from
-  ScriptMissing,     // no CompileAs.bat in the package
-  Busy,              // another build holds the package
-  HeaderNotWritten,  // usbdrv/usbconfig.h could not be replaced
-  NotStarted,        // the script could not be read or started
-  Failed,            // the script ended with another status or was killed
-  Abandoned,         // the front end went away before the script ended
-  SerialUsed,        // the ledger holds the serial, and it was not to be used again
-  LedgerBroken,      // the ledger cannot be read or has a broken line
-  NotVerified,       // status 0, but output/ holds no new firmware with the serial
-  NotRecorded,       // built, but the ledger could not take the serial
+  Running,            // admitted, the build has not ended yet
+  Built,              // the script ended with status 0
+  SerialRefused,      // wrong length or a refused character
+  PackageRefused,     // a package folder that the script cannot be started from
+  ScriptMissing,      // no CompileAs.bat in the package
+  Busy,               // another build holds the package
+  HeaderNotWritten,   // usbdrv/usbconfig.h could not be replaced
+  NotStarted,         // the script could not be read or started
+  Failed,             // the script ended with another status or was killed
+  Abandoned,          // the front end went away before the script ended
+  SerialUsed,         // the ledger holds the serial, and it was not to be used again
+  LedgerBroken,       // the ledger cannot be read or has a broken line
+  NotVerified,        // status 0, but output/ holds no new firmware with the serial
+  NotRecorded,        // built, but the ledger could not take the serial
+  ScriptNotRunnable,  // a Windows batch file where batch files do not run
 };
 
 // What the command asks of the front end that runs it.

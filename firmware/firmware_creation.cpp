@@ -1,6 +1,7 @@
 #include "firmware/firmware_creation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iterator>
 #include <vector>
@@ -64,7 +65,42 @@ char32_t NextCharacter(std::string_view text, std::size_t& at) {
 }  // namespace
 
 std::string ScriptPath(const std::string& programFolder) {
+  const std::string shellScript = programFolder + std::string(kShellScriptName);
+  if (!platform::RunsBatchFiles() && platform::FileExists(shellScript)) return shellScript;
   return programFolder + std::string(kScriptName);
+}
+
+bool IsWindowsBatchFile(std::string_view text) {
+  if (text.substr(0, 2) == ":;") return false;
+  if (text.find("\r\n") != std::string_view::npos) return true;
+  // The first line that holds a command.
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.empty()) continue;
+    std::string lower(line.substr(0, 9));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.rfind("@echo off", 0) == 0 || lower.rfind("echo off", 0) == 0) return true;
+    if (lower.front() == '@') lower.erase(0, 1);
+    return lower.rfind("rem", 0) == 0 && (lower.size() == 3 || lower[3] == ' ');
+  }
+  return false;
+}
+
+std::optional<std::string> UnrunnableScriptMessage(const std::string& programFolder) {
+  if (platform::RunsBatchFiles()) return std::nullopt;
+  const std::string script = ScriptPath(programFolder);
+  if (script != programFolder + std::string(kScriptName)) return std::nullopt;
+  std::optional<std::string> text;
+  try {
+    text = platform::ReadWholeFile(script);
+  } catch (const platform::Error&) {
+    return std::nullopt;  // the start names the cause
+  }
+  if (!text || !IsWindowsBatchFile(*text)) return std::nullopt;
+  return std::string(kBatchFileOnly);
 }
 
 std::string SuccessMessage(const std::string& programFolder) {
@@ -111,7 +147,8 @@ std::optional<std::string> ProgramFolderMessage(const std::string& programFolder
          std::string(1, *changed) + std::string(kFolderRefusalAfter);
 }
 
-std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& outcome) {
+std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& outcome,
+                                               std::string_view scriptName) {
   using End = platform::ScriptOutcome::End;
   if (outcome.end == End::Exited && outcome.status == 0) return std::nullopt;
   char how[64];
@@ -123,7 +160,7 @@ std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& ou
   } else {
     std::snprintf(how, sizeof how, kEndedWithStatus, outcome.status);
   }
-  std::string text = std::string(kBuildFailedBefore) + std::string(kScriptName) + "\" " + how;
+  std::string text = std::string(kBuildFailedBefore) + std::string(scriptName) + "\" " + how;
 
   // The output's lines as a terminal shows them: a carriage return starts
   // its line anew (progress such as 10%\r50%\r100%), a NUL byte is shown as

@@ -22,8 +22,18 @@ class BuildError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// <programFolder>CompileAs.bat
+// The build script this system runs: <programFolder>CompileAs.bat, or where
+// batch files do not run, CompileAs.sh when the package has one.
 std::string ScriptPath(const std::string& programFolder);
+
+// Whether a script's text is plainly a Windows batch file: CR LF line ends
+// or a first command "@echo off", "echo off" or "rem". A file whose first
+// line begins ":;" serves cmd.exe and /bin/sh alike and is none.
+bool IsWindowsBatchFile(std::string_view text);
+
+// The refusal for a package whose script is a Windows batch file where
+// batch files do not run; nullopt when it can be run (or is missing).
+std::optional<std::string> UnrunnableScriptMessage(const std::string& programFolder);
 
 // The message for a build that ended with exit status 0, naming the folder
 // output of the program folder.
@@ -45,6 +55,7 @@ std::optional<std::string> ProgramFolderMessage(const std::string& programFolder
 
 // nullopt for a build that ended with exit status 0; otherwise the message
 // naming the script, how it ended and the last lines of its output.
-std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& outcome);
+std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& outcome,
+                                               std::string_view scriptName = kScriptName);
 
 }  // namespace firmware

@@ -8,6 +8,8 @@
 namespace firmware {
 
 inline constexpr std::string_view kScriptName = "CompileAs.bat";
+// The shell script that a system without cmd.exe runs in its place.
+inline constexpr std::string_view kShellScriptName = "CompileAs.sh";
 inline constexpr std::string_view kOutputFolderName = "output";
 inline constexpr std::string_view kDownloadAddress = "https://www.varelumendmx.de/firmware";
 
@@ -56,6 +58,14 @@ inline constexpr char kEndedWithStatus[] = "endete mit dem Status %lu.";
 inline constexpr char kEndedWithStatusHex[] = "endete mit dem Status 0x%08lX.";
 inline constexpr char kEndedBySignal[] = "wurde abgebrochen (Signal %lu).";
 inline constexpr std::string_view kOutputHeading = "Die letzten Zeilen seiner Ausgabe:";
+
+// For a package whose only script is a Windows batch file, where batch
+// files do not run.
+inline constexpr std::string_view kBatchFileOnly =
+    "Die Datei \"CompileAs.bat\" in diesem Paket ist eine Windows-Batchdatei und kann unter "
+    "Linux nicht ausgeführt werden. Unter Linux braucht das Paket daneben ein Shell-Skript "
+    "\"CompileAs.sh\", das die Seriennummer als erstes Argument ($1) erhält und die Firmware in "
+    "den Ordner \"output\" schreibt. Es wurde nichts geschrieben oder gestartet.";
 
 // The ledger of serials beside the build script.
 inline constexpr std::string_view kLedgerName = "Seriennummern.csv";

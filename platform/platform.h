@@ -28,6 +28,10 @@ class Error : public std::runtime_error {
 // The separator between a folder and the name inside it.
 char PathSeparator();
 
+// Whether the system runs Windows batch files (cmd.exe); elsewhere a build
+// script must be a shell script.
+bool RunsBatchFiles();
+
 // The folder of the running program's file, with its trailing separator.
 // Throws Error when the system cannot tell the program's own path; the
 // program never guesses another folder.

@@ -25,4 +25,6 @@ if [ "$size" -gt "$limit" ]; then
   echo "release.sh: Firmwaretool.exe is larger than $limit bytes" >&2
   exit 1
 fi
+# One checksum file for every release file, as sha256sum -c reads it.
+(cd build/release && sha256sum -- *.zip *.tar.gz $(ls ./*.deb 2>/dev/null) >SHA256SUMS)
 ls -l build/release

@@ -1,21 +1,22 @@
 #!/bin/bash
-# Sets up a Debian machine with what the Linux program needs, builds only the
-# program and starts it beside a fresh copy of the demonstration firmware
-# package, in build/linux/demo-package/. Starting it needs a display (X11 or
-# Wayland).
+# Sets up a Debian machine with what the Linux program and the demonstration
+# package's build need, builds only the program and starts it in the
+# demonstration firmware package, build/linux/demo-package/, whose files it
+# refreshes (keeping output/ and Seriennummern.csv from earlier runs).
+# Starting it needs a display (X11 or Wayland).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh linux
+scripts/setup.sh linux demo
 # Without the tests, which need packages of their own (scripts/test-all.sh
 # turns them on again).
 cmake --preset linux -DFIRMWARETOOL_TESTS=OFF
 cmake --build --preset linux --target firmwaretool
 
 # The program works in the folder of its own file: lay it into the package.
+# What the package made before (its firmwares, the ledger of serials) stays.
 package=build/linux/demo-package
-rm -rf "$package"
-cp -r examples/demo-package "$package"
-rm -rf "$package/output" "$package/usbdrv/usbconfig.h"
+mkdir -p "$package"
+cp -r examples/demo-package/. "$package/"
 cp build/linux/firmwaretool "$package/firmwaretool"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -49,7 +49,7 @@ std::string UsageText() {
   std::snprintf(text, sizeof text, kUsageText, name, name, name, name, kBuilt, kStartFailure,
                 kUsage, kSerialRefused, kScriptMissing, kPackageBusy, kHeaderNotWritten,
                 kScriptNotStarted, kBuildFailed, kSerialUsed, kNotVerified, kNotRecorded,
-                kLedgerBroken);
+                kLedgerBroken, kScriptNotRunnable);
   return text;
 }
 
@@ -107,6 +107,8 @@ int StatusOf(firmware::Outcome outcome) {
       return kNotRecorded;
     case Outcome::LedgerBroken:
       return kLedgerBroken;
+    case Outcome::ScriptNotRunnable:
+      return kScriptNotRunnable;
     case Outcome::Failed:
     case Outcome::Running:
     case Outcome::Abandoned:
@@ -145,6 +147,10 @@ std::optional<Request> Parse(const std::vector<std::string>& arguments) {
       return std::nullopt;
     }
     if (!value) {
+      if (option == "--package" && arguments.size() == 1) {
+        request.action = Request::Action::AskForPackage;
+        return request;
+      }
       if (i + 1 >= arguments.size()) {
         UsageError(std::string(kMissingValue) + option + std::string(kMissingValueAfter));
         return std::nullopt;
@@ -190,6 +196,8 @@ std::optional<Request> Parse(const std::vector<std::string>& arguments) {
   }
   return request;
 }
+
+std::string PackageNeededText() { return std::string(kPackageNeeded); }
 
 int Execute(const Request& request) {
   using platform::StandardStream;

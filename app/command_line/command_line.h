@@ -21,15 +21,18 @@ enum ExitStatus : int {
   kHeaderNotWritten = 6,
   kScriptNotStarted = 7,
   kBuildFailed = 8,
-  kSerialUsed = 9,     // the ledger holds the serial (and --reuse was not given)
-  kNotVerified = 10,   // status 0, but no new firmware in output/ holds the serial
-  kNotRecorded = 11,   // built, but the ledger could not take the serial
-  kLedgerBroken = 12,  // the ledger cannot be read or has a broken line
+  kSerialUsed = 9,          // the ledger holds the serial (and --reuse was not given)
+  kNotVerified = 10,        // status 0, but no new firmware in output/ holds the serial
+  kNotRecorded = 11,        // built, but the ledger could not take the serial
+  kLedgerBroken = 12,       // the ledger cannot be read or has a broken line
+  kScriptNotRunnable = 13,  // a Windows batch file on Linux, and no CompileAs.sh
 };
 
 // What the arguments ask for.
 struct Request {
-  enum class Action { Window, Build, Help, Version } action = Action::Window;
+  // AskForPackage: "--package" with nothing after it, as a desktop entry's
+  // "--package %f" becomes when it was started from the menu.
+  enum class Action { Window, Build, Help, Version, AskForPackage } action = Action::Window;
   // The package folder with its separator, or empty for the program's own.
   std::string package;
   // For Build: the serial, or the type of a random one.
@@ -43,8 +46,11 @@ struct Request {
 // standard error, and nullopt returned; the caller ends with kUsage.
 std::optional<Request> Parse(const std::vector<std::string>& arguments);
 
-// Carries out a request other than Window, printing on standard output and
-// error; returns the exit status.
+// Carries out a request other than Window and AskForPackage, printing on
+// standard output and error; returns the exit status.
 int Execute(const Request& request);
+
+// What the window says when it was started for a package without one.
+std::string PackageNeededText();
 
 }  // namespace commandline

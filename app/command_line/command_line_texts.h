@@ -40,7 +40,8 @@ inline constexpr char kUsageText[] =
     "  %2d  die Seriennummer wurde schon vergeben (siehe Seriennummern.csv; --reuse)\n"
     "  %2d  CompileAs.bat meldete Erfolg, aber output enthält keine neue Firmware mit ihr\n"
     "  %2d  die Firmware wurde erstellt, die Seriennummer aber nicht eingetragen\n"
-    "  %2d  Seriennummern.csv kann nicht gelesen werden oder hat eine beschädigte Zeile\n";
+    "  %2d  Seriennummern.csv kann nicht gelesen werden oder hat eine beschädigte Zeile\n"
+    "  %2d  CompileAs.bat ist eine Windows-Batchdatei, und CompileAs.sh fehlt (Linux)\n";
 
 inline constexpr std::string_view kProgramName = "firmwaretool";
 
@@ -59,7 +60,15 @@ inline constexpr std::string_view kNoFolder = "Der Ordner \"";
 inline constexpr std::string_view kNoFolderAfter = "\" existiert nicht.";
 inline constexpr std::string_view kNoScriptIn = "Im Ordner \"";
 inline constexpr std::string_view kNoScriptInAfter =
-    "\" liegt kein CompileAs.bat: er ist kein Firmwarepaket.";
+    "\" liegt weder CompileAs.bat noch CompileAs.sh: er ist kein Firmwarepaket.";
 inline constexpr std::string_view kSeeHelp = "Mehr mit --help.";
+
+// Shown in a box when the program was started for a package without naming
+// one (from the desktop's menu).
+inline constexpr std::string_view kPackageNeeded =
+    "Das Programm arbeitet auf einem Firmwarepaket: einem Ordner mit \"CompileAs.bat\" (oder "
+    "\"CompileAs.sh\") und dem Ordner \"usbdrv\". Bitte öffnen Sie den Paketordner mit diesem "
+    "Programm, zum Beispiel im Dateimanager über \"Öffnen mit\", oder starten Sie es mit "
+    "\"firmwaretool --package ORDNER\" oder aus dem Paketordner heraus.";
 
 }  // namespace commandline

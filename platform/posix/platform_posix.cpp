@@ -67,6 +67,8 @@ Read ReadOutput(int fd, std::string& kept, const std::function<void(std::string_
 
 char PathSeparator() { return '/'; }
 
+bool RunsBatchFiles() { return false; }
+
 std::string ProgramFolder() {
   std::vector<char> buffer(4096);
   for (;;) {

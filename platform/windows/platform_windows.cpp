@@ -34,6 +34,8 @@ std::string Narrow(std::wstring_view wide) {
 
 char PathSeparator() { return '\\'; }
 
+bool RunsBatchFiles() { return true; }
+
 std::string ProgramFolder() {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {

@@ -213,6 +213,15 @@ if [ "$mode" = linux ]; then
   check "unreadable package folder: still one build at a time" '[ $status -eq 5 ] && [ "$(cat "$work/closed.status")" -eq 0 ]'
   chmod 0755 "$closed"
 
+  # A package for Windows only: its CompileAs.bat is a batch file.
+  windows_only=$(package windowsonly none)
+  printf '@echo off\r\necho %%*> "%%~dp0args.txt"\r\n' >"$windows_only/CompileAs.bat"
+  run "$windows_only" --serial ABCDEFGH12345678
+  check "batch file only: status 13, what Linux needs, nothing written" '[ $status -eq 13 ] && grep -q "CompileAs.sh" "$work/err.txt" && [ ! -e "$windows_only/usbdrv/usbconfig.h" ] && [ ! -e "$windows_only/args.txt" ]'
+  printf 'd=$(dirname "$0"); mkdir -p output; printf "%%s" "$1" | iconv -f UTF-8 -t UTF-16LE > output/fw.bin; echo "[$1]" > "$d/args.txt"\n' >"$windows_only/CompileAs.sh"
+  run "$windows_only" --serial ABCDEFGH12345678
+  check "batch file with CompileAs.sh beside it: that runs" '[ $status -eq 0 ] && [ "$(cat "$windows_only/args.txt")" = "[ABCDEFGH12345678]" ]'
+
   # Ctrl+C in the terminal reaches the script, in the terminal's process
   # group; the program outlives it, reports it and lets the package go.
   interrupted=$(package interrupted none)
@@ -287,7 +296,7 @@ check "live: the rest after it, then the success" '[ "$status" -eq 0 ] && [[ "$r
 
 # --- help and version
 run "$p" --help
-check "help: status 0 with the exit statuses" '[ $status -eq 0 ] && grep -q "^Aufruf:" "$work/out.txt" && grep -q "Rückgabewerte" "$work/out.txt" && [ "$(grep -cE "^ +[0-9]{1,2}  " "$work/out.txt")" -eq 13 ]'
+check "help: status 0 with the exit statuses" '[ $status -eq 0 ] && grep -q "^Aufruf:" "$work/out.txt" && grep -q "Rückgabewerte" "$work/out.txt" && [ "$(grep -cE "^ +[0-9]{1,2}  " "$work/out.txt")" -eq 14 ]'
 run "$p" --version
 check "version: name and version" '[ $status -eq 0 ] && [ "$(cat "$work/out.txt")" = "VARELUMEN DMX512 Interface Compiler $version" ]'
 

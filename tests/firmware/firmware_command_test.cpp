@@ -498,6 +498,48 @@ TEST_F(FirmwareCommandTest, ALedgerThatCannotTakeTheSerialSaysTheFirmwareWasBuil
   EXPECT_TRUE(PackageFree());
 }
 
+TEST_F(FirmwareCommandTest, WhereBatchFilesDoNotRunAShellScriptBesideThemRunsInstead) {
+  package.WithDriverFolder();
+  const std::string batch = "@echo off\r\necho [%*]> \"%~dp0args.txt\"\r\n";
+  package.WithScript(batch);
+  if (!Linux()) {
+    // cmd.exe runs the batch file; a shell script beside it plays no part.
+    WriteFileBytes(package / "CompileAs.sh", "exit 7\n");
+    EXPECT_NE(command.Run("ABCDEFGH12345678"), Outcome::ScriptNotRunnable);
+    EXPECT_EQ(package.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+    return;
+  }
+  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::ScriptNotRunnable);
+  const auto steps = frontEnd.Steps();
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].rfind("message: Die Datei \"CompileAs.bat\" in diesem Paket ist eine "
+                           "Windows-Batchdatei",
+                           0),
+            0u)
+      << steps[0];
+  EXPECT_NE(steps[0].find("\"CompileAs.sh\""), std::string::npos);
+  EXPECT_FALSE(package.HeaderExists()) << "no header for a script that cannot run";
+  EXPECT_FALSE(package.ScriptRanWithin(std::chrono::milliseconds(0)));
+
+  // With CompileAs.sh beside it, that runs, in the package folder, and a
+  // failure names it.
+  WriteFileBytes(package / "CompileAs.sh", std::string("d=.; ") + testsupport::kWriteFirmwareSh +
+                                               "printf '[%s]\\r\\n' \"$1\" > args.txt\n");
+  RecordingFrontEnd told;
+  FirmwareCommand running(package.Path(), told);
+  EXPECT_EQ(running.Run("ABCDEFGH12345678"), Outcome::Built);
+  EXPECT_EQ(package.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+  EXPECT_EQ(ReadFileBytes(package / "CompileAs.bat"), batch);
+  WriteFileBytes(package / "CompileAs.sh", "exit 3\n");
+  RecordingFrontEnd failing;
+  failing.reuse = true;
+  FirmwareCommand failed(package.Path(), failing);
+  EXPECT_EQ(failed.Run("ABCDEFGH12345678"), Outcome::Failed);
+  EXPECT_EQ(failing.Steps().back(),
+            "error: Die Firmware konnte nicht erstellt werden: "
+            "\"CompileAs.sh\" endete mit dem Status 3.");
+}
+
 TEST(LineSplitter, SplitsAtLineFeedsAcrossPiecesAndKeepsTheLastPartialLine) {
   std::vector<std::string> lines;
   LineSplitter splitter([&](std::string_view line) { lines.emplace_back(line); });

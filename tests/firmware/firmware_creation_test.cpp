@@ -120,5 +120,26 @@ TEST(FirmwareCreation, AFailedBuildShowsOnlyTheLastLinesOfItsOutput) {
   EXPECT_EQ(message->substr(message->size() - 9), "\r\nline 40");
 }
 
+TEST(FirmwareCreation, TellsAPlainWindowsBatchFileFromAShellScript) {
+  struct {
+    const char* name;
+    std::string text;
+    bool batch;
+  } cases[] = {
+      {"echo off", "@echo off\nset x=1\n", true},
+      {"echo off in capitals", "@ECHO OFF\n", true},
+      {"echo off without @", "\n  echo off\n", true},
+      {"rem", "rem Firmware bauen\ncall make\n", true},
+      {"REM alone", "REM\n", true},
+      {"@rem", "@rem x\n", true},
+      {"CR LF line ends", "make \"$1\"\r\nexit 0\r\n", true},
+      {"both shells in one", ":; echo sh #\r\n@echo off\r\necho cmd\r\n", false},
+      {"a shell script", "#!/bin/sh\nmake SERIAL=\"$1\"\n", false},
+      {"a word beginning with rem", "remake all\n", false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsWindowsBatchFile(c.text), c.batch) << c.name;
+}
+
 }  // namespace
 }  // namespace firmware

@@ -61,3 +61,18 @@ wait "$program_pid" || status=$?
 program_pid=""
 [ "$status" -eq 0 ] || fail "the program ended with exit code $status"
 echo "OK: serial $serial written and passed to the script; the program ended with 0"
+
+# Started from the desktop's menu, its entry's "--package %f" has no folder:
+# a box says which package it needs, and the program ends.
+(cd "$work" && exec "$package/firmwaretool" --package) >"$work/program.log" 2>&1 &
+program_pid=$!
+wait_for '[ -n "$(find_window "$title")" ]' || fail "no box said which package is needed"
+box=$(find_window "$title")
+xdotool windowfocus --sync "$box"
+xdotool key Return
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+[ "$status" -eq 2 ] || fail "without a package the program ended with $status, not 2"
+[ -z "$(find_window Firmwaretool)" ] || fail "the main window opened without a package"
+echo "OK: started for a package without one, it said so and ended with 2"
