@@ -1,0 +1,76 @@
+#!/bin/bash
+# Makes the Debian package firmwaretool_<version>_amd64.deb from the staged
+# Linux release folder: the program in /usr/bin, its desktop entry, icons and
+# AppStream metadata under /usr/share, the README, the changelogs and the
+# copyright under /usr/share/doc/firmwaretool, a manual page; its
+# dependencies worked out from the program's libraries (dpkg-shlibdeps).
+# The same sources give the same file: every time is SOURCE_DATE_EPOCH,
+# owners root, the members sorted.
+#   make-deb.sh STAGED_RELEASE_FOLDER OUT_DIR VERSION SOURCE_DIR
+set -euo pipefail
+staged=$(realpath "$1") out=$2 version=$3 source=$(realpath "$4")
+
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct)
+fi
+export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root=$work/firmwaretool
+doc=$root/usr/share/doc/firmwaretool
+install -d "$root/usr/bin" "$doc" "$root/usr/share/man/man1" "$root/DEBIAN"
+install -m 0755 "$staged/firmwaretool" "$root/usr/bin/firmwaretool"
+cp -r "$staged/share/applications" "$staged/share/icons" "$staged/share/metainfo" \
+  "$root/usr/share/"
+install -m 0644 "$staged/README.md" "$doc/README.md"
+install -m 0644 "$source/resources/debian/copyright" "$doc/copyright"
+install -m 0644 "$source/CHANGELOG.md" "$doc/CHANGELOG.md"
+# The Debian form of the changelog: this release, dated as CHANGELOG.md
+# dates it, pointing at the whole story.
+released=$(sed -n "s/^## \[$version\] - \([0-9-]*\)$/\1/p" "$source/CHANGELOG.md" | head -n 1)
+[ -n "$released" ] || { echo "make-deb.sh: CHANGELOG.md has no release $version" >&2; exit 1; }
+{
+  printf 'firmwaretool (%s) unstable; urgency=medium\n\n' "$version"
+  printf '  * Release %s; its changes are in CHANGELOG.md beside this file.\n\n' "$version"
+  printf ' -- VARELUMEN Lichttechnik GmbH <firmware@varelumendmx.de>  %s\n' \
+    "$(date -R -u -d "$released")"
+} | gzip -9n >"$doc/changelog.gz"
+gzip -9n <"$source/resources/firmwaretool.1" >"$root/usr/share/man/man1/firmwaretool.1.gz"
+
+# dpkg-shlibdeps reads the package's name from a debian/control beside it.
+mkdir -p "$work/shlibs/debian"
+printf 'Source: firmwaretool\n\nPackage: firmwaretool\nArchitecture: amd64\n' \
+  >"$work/shlibs/debian/control"
+depends=$(cd "$work/shlibs" && dpkg-shlibdeps -O -e"$root/usr/bin/firmwaretool" 2>/dev/null |
+  sed -n 's/^shlibs:Depends=//p')
+[ -n "$depends" ] || { echo "make-deb.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+size=$(du -k -s --exclude=DEBIAN "$root" | cut -f1)
+
+cat >"$root/DEBIAN/control" <<CONTROL
+Package: firmwaretool
+Version: $version
+Architecture: amd64
+Maintainer: VARELUMEN Lichttechnik GmbH <firmware@varelumendmx.de>
+Installed-Size: $size
+Depends: $depends
+Recommends: qt6-qpa-plugins | qt6-wayland, gcc-avr, avr-libc
+Section: electronics
+Priority: optional
+Homepage: https://www.varelumendmx.de/firmware
+Description: serial numbers into the VARELUMEN USB DMX512 interface's firmware
+ Every interface on one USB bus needs a serial number of its own. The tool
+ writes the firmware package's driver header with the serial filled in, runs
+ the package's build script, checks that the firmware holds the serial and
+ records it in the package's ledger, so that no serial is given twice. It has
+ a German window and a command line for scripts and production lines.
+CONTROL
+
+chmod -R u+rw,go-w,go+rX "$root"
+chmod 0644 "$root/DEBIAN/control"
+find "$root" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
+mkdir -p "$out"
+deb=$out/firmwaretool_${version}_amd64.deb
+rm -f "$deb"
+dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
+echo "Wrote $deb ($(stat -c %s "$deb") bytes)"
