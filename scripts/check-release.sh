@@ -1,0 +1,64 @@
+#!/bin/bash
+# Shows that the release files work at the first try on this machine:
+#   - SHA256SUMS covers every release file, and they match it;
+#   - the Linux archive, unpacked into a folder whose path holds blanks and
+#     umlauts, builds the demonstration firmware with the program that lies
+#     in its demo-package (as the first press in its window does); the
+#     Windows archive has Firmwaretool.exe and Firmwaretool.com there too;
+#   - the Debian package is clean under lintian, apt-get installs it with
+#     what it depends on, "firmwaretool --version" answers and a
+#     command-line build of the demonstration package with --package makes
+#     a firmware; then it is removed.
+# Builds the release files first when build/release holds no package.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh release demo
+version=$(sed -n 's/^project(Firmwaretool VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb=build/release/firmwaretool_${version}_amd64.deb
+[ -f "$deb" ] || bash scripts/release.sh
+
+(cd build/release && sha256sum -c SHA256SUMS)
+[ "$(cd build/release && ls | grep -vx SHA256SUMS | sort)" = "$(cut -d' ' -f3 build/release/SHA256SUMS | sort)" ] ||
+  { echo "check-release.sh: SHA256SUMS does not cover every release file" >&2; exit 1; }
+
+unpacked=$(mktemp -d)/"Firmware Ordner ä"
+mkdir -p "$unpacked"
+tar -xzf "build/release/firmwaretool-$version-linux-x86_64.tar.gz" -C "$unpacked"
+demo="$unpacked/firmwaretool-$version-linux-x86_64/demo-package"
+[ -f "$demo/../CHANGELOG.md" ] || { echo "check-release.sh: no CHANGELOG.md in the archive" >&2; exit 1; }
+"$demo/firmwaretool" --random hex >"$unpacked/out.txt" ||
+  { echo "check-release.sh: the unpacked demonstration package did not build" >&2; cat "$unpacked/out.txt" >&2; exit 1; }
+[ -s "$demo/output/$(head -n 1 "$unpacked/out.txt").hex" ] ||
+  { echo "check-release.sh: the unpacked demonstration made no firmware" >&2; exit 1; }
+zip_list=$(unzip -Z1 "build/release/Firmwaretool-$version-windows-x86.zip")
+for member in Firmwaretool.exe Firmwaretool.com CHANGELOG.md demo-package/Firmwaretool.exe \
+  demo-package/Firmwaretool.com demo-package/CompileAs.bat; do
+  grep -qx "Firmwaretool-$version-windows-x86/$member" <<<"$zip_list" ||
+    { echo "check-release.sh: the Windows archive lacks $member" >&2; exit 1; }
+done
+rm -rf "$(dirname "$unpacked")"
+
+lintian --pedantic --fail-on error,warning,info,pedantic "$deb"
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
+work=$(mktemp -d)
+cleanup() {
+  "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 remove -y -q firmwaretool >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q \
+  "./$deb"
+
+[ "$(/usr/bin/firmwaretool --version)" = "VARELUMEN DMX512 Interface Compiler $version" ] ||
+  { echo "check-release.sh: --version says: $(/usr/bin/firmwaretool --version)" >&2; exit 1; }
+cp -r examples/demo-package "$work/Demo Paket"
+(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY firmwaretool --package "Demo Paket" --random hex) \
+  >"$work/out.txt"
+serial=$(head -n 1 "$work/out.txt")
+[ -s "$work/Demo Paket/output/$serial.hex" ] ||
+  { echo "check-release.sh: no firmware for $serial" >&2; cat "$work/out.txt" >&2; exit 1; }
+grep -q "^$serial;" "$work/Demo Paket/Seriennummern.csv" ||
+  { echo "check-release.sh: $serial is not in the ledger" >&2; exit 1; }
+echo "The release files check out; the Debian package installs, answers --version and builds the demonstration firmware ($serial)."
