@@ -6,6 +6,8 @@
 #include <iterator>
 #include <vector>
 
+#include "serial/utf16.h"
+
 namespace firmware {
 
 namespace {
@@ -27,40 +29,6 @@ constexpr LookAlike kLookAlikes[] = {
     {0xFF3E, '^'}, {0x02C4, '^'}, {0x0302, '^'}, {0x2038, '^'}, {0x2303, '^'}, {0xFF5C, '|'},
     {0x01C0, '|'}, {0x2223, '|'}, {0x2758, '|'},
 };
-
-// Decodes the UTF-8 character at `at` and advances past it. A byte that
-// begins no valid character (a stray continuation byte, an overlong or
-// out-of-range sequence) is taken alone, as U+FFFD: the toolkits hand the
-// same replacement to the system.
-char32_t NextCharacter(std::string_view text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  }
-  const std::size_t extra = lead >= 0xF8   ? 0
-                            : lead >= 0xF0 ? 3
-                            : lead >= 0xE0 ? 2
-                            : lead >= 0xC0 ? 1
-                                           : 0;
-  constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-  if (extra > 0 && extra < text.size() - at) {
-    char32_t code = lead & (0x3F >> extra);
-    std::size_t i = 1;
-    for (; i <= extra; ++i) {
-      const auto next = static_cast<unsigned char>(text[at + i]);
-      if ((next & 0xC0) != 0x80) break;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (i > extra && code >= kLeast[extra] && code <= 0x10FFFF &&
-        (code < 0xD800 || code > 0xDFFF)) {
-      at += extra + 1;
-      return code;
-    }
-  }
-  ++at;
-  return 0xFFFD;
-}
 
 }  // namespace
 
@@ -100,7 +68,10 @@ std::optional<std::string> UnrunnableScriptMessage(const std::string& programFol
     return std::nullopt;  // the start names the cause
   }
   if (!text || !IsWindowsBatchFile(*text)) return std::nullopt;
-  return std::string(kBatchFileOnly);
+  return std::string(kBatchFileOnlyBefore) + std::string(kScriptName) +
+         std::string(kBatchFileOnlyMiddle) + std::string(kShellScriptName) +
+         std::string(kBatchFileOnlyOutput) + std::string(kOutputFolderName) +
+         std::string(kBatchFileOnlyAfter);
 }
 
 std::string SuccessMessage(const std::string& programFolder) {
@@ -118,7 +89,7 @@ std::optional<std::string> ForbiddenCharacterMessage(std::string_view serial) {
   std::size_t at = 0;
   while (at < serial.size()) {
     const std::size_t start = at;
-    const char32_t code = NextCharacter(serial, at);
+    const char32_t code = serial::NextCodePoint(serial, at);
     const std::string_view typed = serial.substr(start, at - start);
     if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
       char text[96];
@@ -144,7 +115,8 @@ std::optional<std::string> ProgramFolderMessage(const std::string& programFolder
   const auto changed = platform::CharacterTheShellWouldChange(programFolder);
   if (!changed) return std::nullopt;
   return std::string(kFolderRefusalBefore) + programFolder + std::string(kFolderRefusalMiddle) +
-         std::string(1, *changed) + std::string(kFolderRefusalAfter);
+         std::string(1, *changed) + std::string(kFolderRefusalScript) + std::string(kScriptName) +
+         std::string(kFolderRefusalAfter);
 }
 
 std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& outcome,

@@ -43,12 +43,14 @@ inline constexpr std::string_view kLookAlikeRefusalAfter = "' verwandeln ";
 inline constexpr std::string_view kRefusedList =
     "(nicht erlaubt: \" % & < > ^ | !, ähnlich aussehende Zeichen und Steuerzeichen).";
 
-// <kFolderRefusalBefore><folder><kFolderRefusalMiddle><character><kFolderRefusalAfter>
+// <kFolderRefusalBefore><folder><kFolderRefusalMiddle><character>
+// <kFolderRefusalScript><kScriptName><kFolderRefusalAfter>
 inline constexpr std::string_view kFolderRefusalBefore = "Der Ordner \"";
 inline constexpr std::string_view kFolderRefusalMiddle = "\" enthält das Zeichen '";
+inline constexpr std::string_view kFolderRefusalScript =
+    "', das die Eingabeaufforderung beim Start von \"";
 inline constexpr std::string_view kFolderRefusalAfter =
-    "', das die Eingabeaufforderung beim Start von \"CompileAs.bat\" verändern würde. Bitte "
-    "legen Sie das Firmwarepaket in einen Ordner ohne dieses Zeichen.";
+    "\" verändern würde. Bitte legen Sie das Firmwarepaket in einen Ordner ohne dieses Zeichen.";
 
 // <kBuildFailedBefore><kScriptName>"\" "<how it ended>; %lu is the status or
 // the signal.
@@ -60,12 +62,16 @@ inline constexpr char kEndedBySignal[] = "wurde abgebrochen (Signal %lu).";
 inline constexpr std::string_view kOutputHeading = "Die letzten Zeilen seiner Ausgabe:";
 
 // For a package whose only script is a Windows batch file, where batch
-// files do not run.
-inline constexpr std::string_view kBatchFileOnly =
-    "Die Datei \"CompileAs.bat\" in diesem Paket ist eine Windows-Batchdatei und kann unter "
-    "Linux nicht ausgeführt werden. Unter Linux braucht das Paket daneben ein Shell-Skript "
-    "\"CompileAs.sh\", das die Seriennummer als erstes Argument ($1) erhält und die Firmware in "
-    "den Ordner \"output\" schreibt. Es wurde nichts geschrieben oder gestartet.";
+// files do not run: <kBatchFileOnlyBefore><kScriptName><kBatchFileOnlyMiddle>
+// <kShellScriptName><kBatchFileOnlyOutput><kOutputFolderName><kBatchFileOnlyAfter>
+inline constexpr std::string_view kBatchFileOnlyBefore = "Die Datei \"";
+inline constexpr std::string_view kBatchFileOnlyMiddle =
+    "\" in diesem Paket ist eine Windows-Batchdatei und kann unter Linux nicht ausgeführt "
+    "werden. Unter Linux braucht das Paket daneben ein Shell-Skript \"";
+inline constexpr std::string_view kBatchFileOnlyOutput =
+    "\", das die Seriennummer als erstes Argument ($1) erhält und die Firmware in den Ordner \"";
+inline constexpr std::string_view kBatchFileOnlyAfter =
+    "\" schreibt. Es wurde nichts geschrieben oder gestartet.";
 
 // The ledger of serials beside the build script.
 inline constexpr std::string_view kLedgerName = "Seriennummern.csv";

@@ -94,22 +94,6 @@ std::string MakeSerialCharacterList(std::string_view serial) {
   return list;
 }
 
-std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view pattern,
-                                 std::string_view replacement) {
-  if (pattern.empty()) return std::string(text);
-  std::string result;
-  result.reserve(text.size() + replacement.size());
-  std::size_t at = 0;
-  for (std::size_t found = FindIgnoreCase(text, 0, pattern); found != std::string_view::npos;
-       found = FindIgnoreCase(text, at, pattern)) {
-    result.append(text, at, found - at);
-    result += replacement;
-    at = found + pattern.size();
-  }
-  result.append(text, at);
-  return result;
-}
-
 std::string MakeUsbConfigHeader(std::string_view serial) {
   const std::string list = MakeSerialCharacterList(serial);
   const TemplatePieces& split = SplitTemplate();

@@ -14,12 +14,6 @@ namespace firmware {
 // compiles, and the device reports exactly the characters typed.
 std::string MakeSerialCharacterList(std::string_view serial);
 
-// Replaces every occurrence of `pattern` in `text`, comparing letters without
-// regard to their case (ASCII), from left to right; inserted text is not
-// searched again.
-std::string ReplaceAllIgnoreCase(std::string_view text, std::string_view pattern,
-                                 std::string_view replacement);
-
 // The template with its placeholder replaced by the serial's character list.
 std::string MakeUsbConfigHeader(std::string_view serial);
 

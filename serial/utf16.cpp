@@ -6,9 +6,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one UTF-8 sequence at `at`, advancing it; invalid input yields
-// U+FFFD for one byte.
-char32_t DecodeOne(std::string_view s, std::size_t& at) {
+}  // namespace
+
+char32_t NextCodePoint(std::string_view s, std::size_t& at) {
   const auto lead = static_cast<unsigned char>(s[at]);
   int extra = 0;
   char32_t cp = 0;
@@ -46,13 +46,11 @@ char32_t DecodeOne(std::string_view s, std::size_t& at) {
   return cp;
 }
 
-}  // namespace
-
 std::u16string ToUtf16(std::string_view utf8) {
   std::u16string out;
   std::size_t at = 0;
   while (at < utf8.size()) {
-    const char32_t cp = DecodeOne(utf8, at);
+    const char32_t cp = NextCodePoint(utf8, at);
     if (cp >= 0x10000) {
       out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
       out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));

@@ -8,6 +8,12 @@
 
 namespace serial {
 
+// Decodes the UTF-8 character at `at` and advances past it. A byte that
+// begins no valid character (a stray continuation byte, an overlong or
+// out-of-range sequence) is taken alone, as U+FFFD: the toolkits hand the
+// same replacement to the system.
+char32_t NextCodePoint(std::string_view utf8, std::size_t& at);
+
 // The UTF-16 code units of a UTF-8 text. A byte that is not part of a valid
 // UTF-8 sequence counts as one unit, U+FFFD.
 std::u16string ToUtf16(std::string_view utf8);

@@ -3,7 +3,6 @@
 // here (TForm1 keeps their text): the gaps are theirs, and the order of the
 // remaining stops is what counts.
 #include "app/mainform/mainform.h"
-#include "firmware/usb_config_template.h"
 
 namespace mainform {
 

@@ -198,7 +198,7 @@ TEST_F(Form1Test, AHeaderThatCannotBeCreatedStopsTheCommandAndTheSameCommandRuns
   const std::string start = "Datei \"" + folder.HeaderPath() + "\" kann nicht erstellt werden. ";
   EXPECT_EQ(box.text.substr(0, start.size()), start) << box.text;
   EXPECT_EQ(box.text.back(), '.');
-  EXPECT_FALSE(folder.ScriptRanWithin(std::chrono::milliseconds(500)));
+  EXPECT_FALSE(folder.ScriptRan());
   EXPECT_FALSE(Window().closed);
   EXPECT_EQ(form->Edit1->Text(), "ABCDEFGH12345678");
 

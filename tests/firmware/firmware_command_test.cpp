@@ -160,7 +160,7 @@ TEST_F(FirmwareCommandTest, RefusedSerialsAreToldAndNothingIsWrittenOrStarted) {
     EXPECT_TRUE(PackageFree());
   }
   EXPECT_FALSE(package.HeaderExists());
-  EXPECT_FALSE(package.ScriptRanWithin(std::chrono::milliseconds(0)));
+  EXPECT_FALSE(package.ScriptRan());
 }
 
 TEST_F(FirmwareCommandTest, WithoutADriverFolderTheScriptStillRuns) {
@@ -203,7 +203,7 @@ TEST_F(FirmwareCommandTest, AHeaderThatCannotBeWrittenEndsTheRunBeforeTheScript)
   EXPECT_EQ(steps[0].rfind(start, 0), 0u) << steps[0];
   EXPECT_GT(steps[0].size(), start.size()) << "the system's cause follows";
   EXPECT_TRUE(freeAtTheError);
-  EXPECT_FALSE(package.ScriptRanWithin(std::chrono::milliseconds(300)));
+  EXPECT_FALSE(package.ScriptRan());
 }
 
 TEST_F(FirmwareCommandTest, AFailedBuildIsAnErrorWithItsStatusAndOnLinuxItsLines) {
@@ -239,7 +239,7 @@ TEST_F(FirmwareCommandTest, WhileAnotherBuildHoldsThePackageNothingIsWrittenOrSt
     EXPECT_EQ(frontEnd.Steps(),
               std::vector<std::string>{std::string("message: ") + testsupport::kBuildRunningHere});
     EXPECT_FALSE(package.HeaderExists());
-    EXPECT_FALSE(package.ScriptRanWithin(std::chrono::milliseconds(300)));
+    EXPECT_FALSE(package.ScriptRan());
   }
   EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Built);
 }
@@ -450,7 +450,7 @@ TEST_F(FirmwareCommandTest, ASerialBuiltBeforeIsAskedAboutAndNeinLeavesEverythin
                                        "auseinandergehalten werden."});
     EXPECT_EQ(ReadFileBytes(package.HeaderPath()), "the header as it was");
     EXPECT_EQ(ReadFileBytes(LedgerPath(package.Path())), ledger);
-    EXPECT_FALSE(package.ScriptRanWithin(std::chrono::milliseconds(300)));
+    EXPECT_FALSE(package.ScriptRan());
     EXPECT_TRUE(PackageFree());
   }
   // Ja builds it again, and the ledger says so twice.
@@ -475,7 +475,7 @@ TEST_F(FirmwareCommandTest, ALedgerWithABrokenLineStopsTheRunBeforeAnythingIsWri
             0u)
       << steps[0];
   EXPECT_FALSE(package.HeaderExists());
-  EXPECT_FALSE(package.ScriptRanWithin(std::chrono::milliseconds(300)));
+  EXPECT_FALSE(package.ScriptRan());
   EXPECT_TRUE(PackageFree());
 }
 
@@ -519,7 +519,7 @@ TEST_F(FirmwareCommandTest, WhereBatchFilesDoNotRunAShellScriptBesideThemRunsIns
       << steps[0];
   EXPECT_NE(steps[0].find("\"CompileAs.sh\""), std::string::npos);
   EXPECT_FALSE(package.HeaderExists()) << "no header for a script that cannot run";
-  EXPECT_FALSE(package.ScriptRanWithin(std::chrono::milliseconds(0)));
+  EXPECT_FALSE(package.ScriptRan());
 
   // With CompileAs.sh beside it, that runs, in the package folder, and a
   // failure names it.

@@ -36,12 +36,17 @@ TEST(FirmwareCreation, RefusesEachCharacterTheScriptsCommandLineWouldReadAsItsOw
 }
 
 TEST(FirmwareCreation, RefusesLookAlikesThatWindowsTurnsIntoThemNamingTheCharacterAsTyped) {
+  // Every character that the best-fit tables turn into one of the shell's.
   struct {
     const char* typed;
     char becomes;
   } cases[] = {
-      {"！", '!'}, {"＂", '"'}, {"％", '%'}, {"＆", '&'}, {"＜", '<'}, {"＞", '>'},
-      {"＾", '^'}, {"｜", '|'}, {"″", '"'},  {"〈", '<'}, {"〉", '>'}, {"∣", '|'},
+      {"\uFF01", '!'}, {"\u01C3", '!'}, {"\uFF02", '"'}, {"\u02BA", '"'}, {"\u02DD", '"'},
+      {"\u02EE", '"'}, {"\u030E", '"'}, {"\u2033", '"'}, {"\u3003", '"'}, {"\uFF05", '%'},
+      {"\u066A", '%'}, {"\uFF06", '&'}, {"\uFF1C", '<'}, {"\u2329", '<'}, {"\u3008", '<'},
+      {"\uFF1E", '>'}, {"\u232A", '>'}, {"\u3009", '>'}, {"\uFF3E", '^'}, {"\u02C4", '^'},
+      {"\u0302", '^'}, {"\u2038", '^'}, {"\u2303", '^'}, {"\uFF5C", '|'}, {"\u01C0", '|'},
+      {"\u2223", '|'}, {"\u2758", '|'},
   };
   for (const auto& c : cases) {
     const auto message = ForbiddenCharacterMessage(std::string("ABCDEFG") + c.typed + "1234567");

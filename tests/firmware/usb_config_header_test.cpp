@@ -48,13 +48,6 @@ TEST(CharacterList, SixteenPlainCharactersMakeSixtyThreeCharacters) {
   EXPECT_EQ(MakeSerialCharacterList("ABCDEFGHIJKLMNOP").size(), 63u);
 }
 
-TEST(ReplaceAllIgnoreCase, ReplacesEveryOccurrenceLeftToRightKeepingTheRest) {
-  EXPECT_EQ(ReplaceAllIgnoreCase("x%abc%y%ABC%z", "%AbC%", "[%abc%]"), "x[%abc%]y[%abc%]z");
-  EXPECT_EQ(ReplaceAllIgnoreCase("Aaa", "aa", "b"), "ba");
-  EXPECT_EQ(ReplaceAllIgnoreCase("none\r\n", "%X%", "y"), "none\r\n");
-  EXPECT_EQ(ReplaceAllIgnoreCase("abc", "", "y"), "abc");
-}
-
 TEST(UsbConfigHeader, FillsLine118AndLeavesEveryOtherByteOfTheTemplate) {
   const std::string header = MakeUsbConfigHeader("0000000000000042");
   const std::string& templ = UsbConfigTemplate();

@@ -54,10 +54,7 @@ std::string Package::RecordedArguments() const {
   return WaitForFile(path) ? ReadFileBytes(path) : "<script not run>";
 }
 
-bool Package::ScriptRanWithin(std::chrono::milliseconds time) const {
-  std::this_thread::sleep_for(time);
-  return Exists(folder_ / "args.txt");
-}
+bool Package::ScriptRan() const { return Exists(folder_ / "args.txt"); }
 
 void Package::ForgetArguments() const {
   std::error_code ignored;

@@ -53,8 +53,9 @@ class Package {
   // What the recording script was given, once it has written it (up to ten
   // seconds), or "<script not run>".
   std::string RecordedArguments() const;
-  // Whether the script has recorded anything after waiting `time`.
-  bool ScriptRanWithin(std::chrono::milliseconds time) const;
+  // Whether the script has recorded anything. The command awaits the script
+  // it starts, so once it has returned this tells at once.
+  bool ScriptRan() const;
   // Forgets what the script recorded, for the next run.
   void ForgetArguments() const;
 

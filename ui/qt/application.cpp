@@ -20,7 +20,8 @@ namespace ui::qt {
 
 namespace {
 
-// The program's name in what it writes to standard error.
+// The program's name: in what it writes to standard error, for Qt, and as
+// the desktop entry's name.
 const char kProgramName[] = "firmwaretool";
 
 const char kNoDisplay[] =
@@ -46,10 +47,10 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
   std::_Exit(1);
 }
 
-// QApplication keeps references to these for its whole life.
+// QApplication keeps references to these for its whole life; it may reorder
+// the array, never change the name.
 int argumentCount = 1;
-char programName[] = "firmwaretool";
-char* arguments[] = {programName, nullptr};
+char* arguments[] = {const_cast<char*>(kProgramName), nullptr};
 
 }  // namespace
 
@@ -66,7 +67,7 @@ QtApplication::QtApplication() {
     qInstallMessageHandler(previous);
   }
   InitialiseIconResource();
-  QGuiApplication::setDesktopFileName(QStringLiteral("firmwaretool"));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kProgramName));
   QGuiApplication::setWindowIcon(QIcon(QString::fromLatin1(kIconPath)));
 }
 

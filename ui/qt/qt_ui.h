@@ -131,8 +131,6 @@ class QtForm final : public ui::Form {
   // first tab stop, without running the event loop (Run does this, then
   // exec()).
   void ShowCentred();
-  // The widgets that take the focus, in tab order (a radio group by its items).
-  const std::vector<QWidget*>& TabChain() const { return tabChain_; }
 
  private:
   std::map<std::string, std::unique_ptr<ui::Control>, std::less<>> controls_;

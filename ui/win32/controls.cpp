@@ -254,7 +254,6 @@ class Win32RadioGroup final : public ui::RadioGroup, public Win32Control {
     UpdateTabStop();
     ui::RunGuarded(OnClick);
   }
-  const std::vector<HWND>& Items() const { return items_; }
 
  private:
   // Only the selected item is a tab stop (the first one while none is).
