@@ -75,13 +75,18 @@ TEST_P(HeaderCompileTest, AvrCompilerBuildsTheDescriptorWithTheStatedLength) {
             "");
 }
 
+// The cases' names, in the order of their values.
+std::string SerialCaseName(const ::testing::TestParamInfo<const char*>& info) {
+  const char* const names[] = {"Digits", "Apostrophes", "Backslashes",
+                               "Blanks", "Umlauts",     "EuroSigns"};
+  return names[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Serials, HeaderCompileTest,
                          ::testing::Values("0000000000000042", "it's A'B'C'D'E'F",
                                            "back\\slash\\\\1234", "with blanks 1 2 ",
                                            "Grüße aus Köln!!", "€uro€uro€uro€uro"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return testsupport::CaseName(info.index, info.param);
-                         });
+                         SerialCaseName);
 
 }  // namespace
 }  // namespace firmware

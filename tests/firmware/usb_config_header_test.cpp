@@ -18,6 +18,7 @@ using testsupport::TempFolder;
 using testsupport::WriteFileBytes;
 
 struct ListCase {
+  std::string name;
   std::string serial;
   std::string list;
 };
@@ -32,17 +33,19 @@ TEST_P(CharacterListTest, ListsEachCodeUnitAsACharacterConstant) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CharacterListTest,
-    ::testing::Values(ListCase{"0000000000000042",
+    ::testing::Values(ListCase{"Digits", "0000000000000042",
                                "'0','0','0','0','0','0','0','0','0','0','0','0','0','0','4','2'"},
-                      ListCase{"abcdEFGH12345678",
+                      ListCase{"LettersOfBothCases", "abcdEFGH12345678",
                                "'a','b','c','d','E','F','G','H','1','2','3','4','5','6','7','8'"},
-                      ListCase{"AB CD", "'A','B',' ','C','D'"}, ListCase{"A'B", "'A','\\'','B'"},
-                      ListCase{"A\\B", "'A','\\\\','B'"}, ListCase{"\"?", "'\"','?'"},
-                      ListCase{"äÖ€", "0x00E4,0x00D6,0x20AC"}, ListCase{"\t\x7F", "0x0009,0x007F"},
-                      ListCase{"\xF0\x9F\x98\x80", "0xD83D,0xDE00"}, ListCase{"", ""}),
-    [](const ::testing::TestParamInfo<ListCase>& info) {
-      return testsupport::CaseName(info.index, info.param.serial);
-    });
+                      ListCase{"Blank", "AB CD", "'A','B',' ','C','D'"},
+                      ListCase{"Apostrophe", "A'B", "'A','\\'','B'"},
+                      ListCase{"Backslash", "A\\B", "'A','\\\\','B'"},
+                      ListCase{"QuoteAndQuestionMark", "\"?", "'\"','?'"},
+                      ListCase{"UmlautsAndEuro", "äÖ€", "0x00E4,0x00D6,0x20AC"},
+                      ListCase{"TabAndDelete", "\t\x7F", "0x0009,0x007F"},
+                      ListCase{"BeyondTheBmp", "\xF0\x9F\x98\x80", "0xD83D,0xDE00"},
+                      ListCase{"Empty", "", ""}),
+    [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
 
 TEST(CharacterList, SixteenPlainCharactersMakeSixtyThreeCharacters) {
   EXPECT_EQ(MakeSerialCharacterList("ABCDEFGHIJKLMNOP").size(), 63u);

@@ -79,12 +79,16 @@ TEST_P(PlatformFolderTest, ACreationFailureNamesTheFullPathAndTheCause) {
   EXPECT_TRUE(std::filesystem::is_directory(testsupport::FsPath(target), ignored));
 }
 
+// The cases' names, in the order of their values.
+std::string FolderCaseName(const ::testing::TestParamInfo<const char*>& info) {
+  const char* const names[] = {"Plain", "BlanksAndAmpersand", "BeyondAnyAnsiCodePage"};
+  return names[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Names, PlatformFolderTest,
                          ::testing::Values("plain", "Werkzeuge & Firmware",
                                            "Fïrmwäre € Ωμέγα 日本"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return testsupport::CaseName(info.index, info.param);
-                         });
+                         FolderCaseName);
 
 TEST(PlatformTexts, TrimsBlanksControlCharactersAndFullStopsAtTheEndOnly) {
   struct {

@@ -11,6 +11,7 @@ namespace serial {
 namespace {
 
 struct LengthCase {
+  std::string name;
   std::string text;
   SerialLengthState state;
   int missing;
@@ -37,23 +38,28 @@ TEST_P(SerialCheckTest, JudgesLengthAndFormatsStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SerialCheckTest,
     ::testing::Values(
-        LengthCase{"", SerialLengthState::TooShort, 16, "(noch 16 Zeichen)", StatusColour::Red},
-        LengthCase{"A", SerialLengthState::TooShort, 15, "(noch 15 Zeichen)", StatusColour::Red},
-        LengthCase{std::string(15, '7'), SerialLengthState::TooShort, 1, "(noch 1 Zeichen)",
+        LengthCase{"Empty", "", SerialLengthState::TooShort, 16, "(noch 16 Zeichen)",
                    StatusColour::Red},
-        LengthCase{"0123456789ABCDEF", SerialLengthState::Exact, 0, "(OK)", StatusColour::Black},
-        LengthCase{std::string(16, ' '), SerialLengthState::Exact, 0, "(OK)", StatusColour::Black},
-        LengthCase{"abcdefghijklmnop", SerialLengthState::Exact, 0, "(OK)", StatusColour::Black},
+        LengthCase{"OneCharacter", "A", SerialLengthState::TooShort, 15, "(noch 15 Zeichen)",
+                   StatusColour::Red},
+        LengthCase{"FifteenCharacters", std::string(15, '7'), SerialLengthState::TooShort, 1,
+                   "(noch 1 Zeichen)", StatusColour::Red},
+        LengthCase{"SixteenHexDigits", "0123456789ABCDEF", SerialLengthState::Exact, 0, "(OK)",
+                   StatusColour::Black},
+        LengthCase{"SixteenBlanks", std::string(16, ' '), SerialLengthState::Exact, 0, "(OK)",
+                   StatusColour::Black},
+        LengthCase{"SixteenSmallLetters", "abcdefghijklmnop", SerialLengthState::Exact, 0, "(OK)",
+                   StatusColour::Black},
         // Umlauts and the euro sign are several UTF-8 bytes but one character each.
-        LengthCase{"äöüÄÖÜß€12345678", SerialLengthState::Exact, 0, "(OK)", StatusColour::Black},
-        LengthCase{"äöü", SerialLengthState::TooShort, 13, "(noch 13 Zeichen)", StatusColour::Red},
-        LengthCase{std::string(17, 'X'), SerialLengthState::TooLong, -1, "(max. 16 Zeichen!)",
+        LengthCase{"SixteenWithUmlautsAndEuro", "äöüÄÖÜß€12345678", SerialLengthState::Exact, 0,
+                   "(OK)", StatusColour::Black},
+        LengthCase{"ThreeUmlauts", "äöü", SerialLengthState::TooShort, 13, "(noch 13 Zeichen)",
                    StatusColour::Red},
-        LengthCase{std::string(4000, 'X'), SerialLengthState::TooLong, -3984, "(max. 16 Zeichen!)",
-                   StatusColour::Red}),
-    [](const ::testing::TestParamInfo<LengthCase>& info) {
-      return testsupport::CaseName(info.index, info.param.text);
-    });
+        LengthCase{"SeventeenCharacters", std::string(17, 'X'), SerialLengthState::TooLong, -1,
+                   "(max. 16 Zeichen!)", StatusColour::Red},
+        LengthCase{"FourThousandCharacters", std::string(4000, 'X'), SerialLengthState::TooLong,
+                   -3984, "(max. 16 Zeichen!)", StatusColour::Red}),
+    [](const ::testing::TestParamInfo<LengthCase>& info) { return info.param.name; });
 
 TEST(SerialCheck, CountsUtf16UnitsSoACharacterBeyondTheBmpCountsTwice) {
   // U+1F600 is a surrogate pair in UTF-16, the unit a USB string descriptor uses.

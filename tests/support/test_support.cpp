@@ -61,15 +61,6 @@ void WriteFileBytes(const std::string& path, std::string_view bytes) {
 
 void MakeFolder(const std::string& path) { fs::create_directories(FsPath(path)); }
 
-std::string CaseName(std::size_t index, std::string_view text) {
-  std::string name = std::to_string(index) + "_";
-  for (char c : text.substr(0, 40)) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    name += plain ? c : '_';
-  }
-  return name;
-}
-
 bool WaitForFile(const std::string& path) {
   for (int i = 0; i < 400; ++i) {
     if (fs::exists(FsPath(path))) return true;

@@ -34,10 +34,6 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 void MakeFolder(const std::string& path);
 
-// A stable, readable name for the index-th case of a parameterised test:
-// "<index>_" and the letters and digits of `text`, the rest as "_".
-std::string CaseName(std::size_t index, std::string_view text);
-
 // Waits up to ten seconds for a file that another process writes; true once it exists.
 bool WaitForFile(const std::string& path);
 

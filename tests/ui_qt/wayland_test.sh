@@ -21,7 +21,11 @@ wait_for '[ -S "$XDG_RUNTIME_DIR/firmwaretool-test" ]' || { cat "$work/weston.lo
 export WAYLAND_DISPLAY=firmwaretool-test QT_QPA_PLATFORM=wayland
 unset DISPLAY
 
-"$test_program" || fail "the widget test under Wayland failed"
+# Under the sanitizers, the Wayland plugin's graphics libraries leave
+# allocations behind after they are unloaded, with no module to suppress
+# them by; leaks are looked for in every other test.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "$test_program" ||
+  fail "the widget test under Wayland failed"
 
 package=$work/package
 mkdir -p "$package/usbdrv"
