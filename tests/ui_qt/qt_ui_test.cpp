@@ -27,7 +27,6 @@
 
 #include "app/mainform/mainform.h"
 #include "app/startup.h"
-#include "firmware/firmware_creation.h"
 #include "firmware/ledger.h"
 #include "firmware/sha256.h"
 #include "firmware/usb_config_header.h"

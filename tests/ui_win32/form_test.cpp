@@ -12,7 +12,6 @@
 #include "app/display/display.h"
 #include "app/mainform/mainform.h"
 #include "app/startup.h"
-#include "firmware/firmware_creation.h"
 #include "firmware/usb_config_header.h"
 #include "platform/windows/wide_text.h"
 #include "tests/support/expected_texts.h"

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "firmware/firmware_creation.h"
 #include "firmware/ledger.h"
 #include "firmware/sha256.h"
 #include "firmware/usb_config_header.h"

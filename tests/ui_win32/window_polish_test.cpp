@@ -14,7 +14,6 @@
 
 #include "app/mainform/mainform.h"
 #include "app/startup.h"
-#include "firmware/firmware_creation.h"
 #include "firmware/usb_config_header.h"
 #include "platform/windows/wide_text.h"
 #include "tests/support/expected_texts.h"
@@ -297,7 +296,7 @@ TEST(Win32ProgramPolishTest, At144DpiTheProgramsMessageBoxShowsItsWholeCaption) 
   HWND refusal = program->CreateFirmware(L"ABC");
   ASSERT_NE(refusal, nullptr);
   const BoxInfo message = ReadBox(refusal);
-  EXPECT_EQ(Narrow(message.text), firmware::kTooFewCharacters);
+  EXPECT_EQ(Narrow(message.text), testsupport::kTooFew);
   EXPECT_EQ(message.caption, kTitle);
   EXPECT_GE(WidthOf(message.frame), FrameWidthForCaption(kTitle, 144));
   program->Answer(refusal);
@@ -356,7 +355,8 @@ TEST(Win32ProgramPolishTest, AfterABuildItsBoxComesToTheFrontWithTheFocusOnOk) {
   testsupport::WriteFileBytes(folder / "go", "");
   HWND box = WaitForBox(program.ProcessId());
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(Narrow(ReadBox(box).text), firmware::SuccessMessage(folder.Path()));
+  EXPECT_EQ(Narrow(ReadBox(box).text),
+            testsupport::kSuccessStart + folder.Path() + testsupport::kSuccessEnd);
   for (int i = 0; i < 100 && ::GetForegroundWindow() != box; ++i) {
     PumpMessages();
     ::Sleep(20);
