@@ -1,28 +1,29 @@
 #!/bin/bash
-# Holds every #include of the program's folders to the one-way rule: a
-# folder includes only its own headers and those of the folders listed for
-# it here. Tests, benchmarks and fuzzers may include anything.
+# Holds every #include of the program's folders to the one-way rule of
+# layers.txt: a folder includes only its own headers and those of the
+# folders listed for it there. A folder of the program that layers.txt does
+# not know fails too. Tests, benchmarks, fuzzers and examples may include
+# anything.
 #   architecture_check.sh SOURCE_DIR
 set -u
 cd "$1" || exit 2
 
-# folder: the folders it may include besides itself
-declare -A allowed=(
-  [serial]=""
-  [platform]=""
-  [platform/posix]="platform"
-  [platform/windows]="platform"
-  [firmware]="serial platform"
-  [ui]=""
-  [ui/qt]="ui"
-  [ui/win32]="ui platform platform/windows"
-  [app/display]="ui"
-  [app/mainform]="app/display ui serial firmware platform"
-  [app/command_line]="app/display firmware serial platform"
-  [app]="app/mainform app/command_line app/display ui platform"
-)
+declare -A allowed=()
+while read -r folder library uses; do
+  allowed[$folder]="$uses"
+done < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' layers.txt)
 
 failed=0
+# Every folder that holds the program's sources must be one of layers.txt.
+while IFS= read -r folder; do
+  if [ -z "${allowed[$folder]+known}" ]; then
+    echo "$folder holds sources but is no folder of layers.txt"
+    failed=1
+  fi
+done < <(find . \( -path ./build -o -path ./tests -o -path ./bench -o -path ./fuzz -o \
+  -path ./examples -o -path ./.git \) -prune -o \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) \
+  -printf '%h\n' | sed 's|^\./||' | sort -u)
+
 for folder in "${!allowed[@]}"; do
   for file in "$folder"/*.h "$folder"/*.cpp; do
     [ -e "$file" ] || continue
