@@ -1,5 +1,5 @@
 // What the program asks of the operating system. One implementation per
-// system (platform/posix, platform/windows), chosen by the build. Every path
+// system (platform/linux, platform/windows), chosen by the build. Every path
 // and text is UTF-8; failures are thrown as platform::Error whose what() is
 // the German text the user sees.
 #pragma once
@@ -105,7 +105,7 @@ struct ScriptOutcome {
   // The exit status, or the number of the signal that ended it.
   unsigned long status = 0;
   // The last lines the script wrote, where the system shows the script no
-  // console of its own (POSIX); empty elsewhere.
+  // console of its own (Linux); empty elsewhere.
   std::string outputTail;
 };
 
@@ -124,7 +124,7 @@ class StartedScript {
   // `onOutput` gets it piece by piece as it arrives.
   ScriptOutcome Wait(const std::function<void(std::string_view)>& onOutput = {});
 
-  // The program is closing while the script runs. On POSIX, where the script
+  // The program is closing while the script runs. On Linux, where the script
   // has no console the user could see or close, its process group is asked
   // to end (SIGTERM), or made to (SIGKILL) when `force`; on Windows nothing
   // happens: the script goes on in its own console, where the user ends it.
@@ -137,17 +137,17 @@ class StartedScript {
 
 // Where a started script writes.
 enum class ScriptConsole {
-  // Windows: a console window of its own, opened by the shell; POSIX: its
+  // Windows: a console window of its own, opened by the shell; Linux: its
   // output is captured.
   Own,
   // Windows: the program's own console and standard handles, for the
-  // command line; POSIX: captured as well.
+  // command line; Linux: captured as well.
   Shared,
 };
 
 // Starts the build script with `argument` as its single parameter. On
 // Windows through the shell's "open" verb with `owner` as owner, shown (or,
-// for ScriptConsole::Shared, by cmd.exe in the program's console); on POSIX
+// for ScriptConsole::Shared, by cmd.exe in the program's console); on Linux
 // as /bin/sh <script> <argument> in a new session, standard input from
 // /dev/null, its output captured for ScriptOutcome. Throws
 // Error(CannotStartFileText(script, cause)) when the script cannot be read

@@ -38,7 +38,7 @@ class Package {
   // Lays out the driver folder usbdrv and the build script.
   void WithDriverFolder() const;
   void WithScript(const std::string& text = RecordingScript()) const;
-  // A build script for both shells that writes "started" (on POSIX its
+  // A build script for both shells that writes "started" (on Linux its
   // process number) beside itself, waits until LetScriptEnd (at most 30 s),
   // then writes "ended" and succeeds.
   void WithWaitingScript() const;

@@ -1,4 +1,4 @@
-// The POSIX platform layer: the header replaced whole, the awaited script
+// The Linux platform layer: the header replaced whole, the awaited script
 // and its outcome, the package lock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ std::vector<std::string> Names(const TempFolder& folder) {
   return names;
 }
 
-TEST(PlatformPosix, AWriteThatStopsShortIsAStreamWriteErrorAndTheOldFileSurvives) {
+TEST(PlatformLinux, AWriteThatStopsShortIsAStreamWriteErrorAndTheOldFileSurvives) {
   TempFolder folder;
   const std::string file = folder / "usbconfig.h";
   WriteFileBytes(file, "the old header");
@@ -74,7 +74,7 @@ TEST(PlatformPosix, AWriteThatStopsShortIsAStreamWriteErrorAndTheOldFileSurvives
   EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"});
 }
 
-TEST(PlatformPosix, AReaderOfTheOldFileKeepsReadingItWholeWhileANewOneReplacesIt) {
+TEST(PlatformLinux, AReaderOfTheOldFileKeepsReadingItWholeWhileANewOneReplacesIt) {
   TempFolder folder;
   const std::string file = folder / "usbconfig.h";
   const std::string old(10000, 'o');
@@ -89,7 +89,7 @@ TEST(PlatformPosix, AReaderOfTheOldFileKeepsReadingItWholeWhileANewOneReplacesIt
   EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"});
 }
 
-TEST(PlatformPosix, AFailedReplacementLeavesTheOldEntryAndNoTemporaryFile) {
+TEST(PlatformLinux, AFailedReplacementLeavesTheOldEntryAndNoTemporaryFile) {
   TempFolder folder;
   const std::string target = folder / "usbconfig.h";
   testsupport::MakeFolder(target);
@@ -108,7 +108,7 @@ TEST(PlatformPosix, AFailedReplacementLeavesTheOldEntryAndNoTemporaryFile) {
   }
 }
 
-TEST(PlatformPosix, TheNewFileKeepsTheAccessRightsOfTheOldOne) {
+TEST(PlatformLinux, TheNewFileKeepsTheAccessRightsOfTheOldOne) {
   TempFolder folder;
   const std::string file = folder / "usbconfig.h";
   WriteFileBytes(file, "old");
@@ -119,7 +119,7 @@ TEST(PlatformPosix, TheNewFileKeepsTheAccessRightsOfTheOldOne) {
   EXPECT_EQ(info.st_mode & 0777, 0664u);
 }
 
-TEST(PlatformPosix, RootReplacingAUsersHeaderLeavesItTheUsers) {
+TEST(PlatformLinux, RootReplacingAUsersHeaderLeavesItTheUsers) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   TempFolder folder;
   const std::string file = folder / "usbconfig.h";
@@ -133,7 +133,7 @@ TEST(PlatformPosix, RootReplacingAUsersHeaderLeavesItTheUsers) {
   EXPECT_EQ(ReadFileBytes(file), "new");
 }
 
-TEST(PlatformPosix, AHeaderWithoutAnyWritePermissionStaysAlsoForRoot) {
+TEST(PlatformLinux, AHeaderWithoutAnyWritePermissionStaysAlsoForRoot) {
   TempFolder folder;
   const std::string file = folder / "usbconfig.h";
   WriteFileBytes(file, "the old header");
@@ -206,9 +206,9 @@ struct UnchangeableCase {
 
 void PrintTo(const UnchangeableCase& c, std::ostream* out) { *out << c.name; }
 
-class PlatformPosixUnchangeable : public testing::TestWithParam<UnchangeableCase> {};
+class PlatformLinuxUnchangeable : public testing::TestWithParam<UnchangeableCase> {};
 
-TEST_P(PlatformPosixUnchangeable, TheOldHeaderStaysWholeAndTheCauseIsNamed) {
+TEST_P(PlatformLinuxUnchangeable, TheOldHeaderStaysWholeAndTheCauseIsNamed) {
   TempFolder folder;
   const std::string file = folder / "usbconfig.h";
   WriteFileBytes(file, "the old header");
@@ -226,21 +226,21 @@ TEST_P(PlatformPosixUnchangeable, TheOldHeaderStaysWholeAndTheCauseIsNamed) {
   EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, PlatformPosixUnchangeable,
+INSTANTIATE_TEST_SUITE_P(Entries, PlatformLinuxUnchangeable,
                          testing::Values(UnchangeableCase{"FolderNotWritable", ""},
                                          UnchangeableCase{"HeaderReadOnly", "usbconfig.h"}),
                          [](const testing::TestParamInfo<UnchangeableCase>& info) {
                            return std::string(info.param.name);
                          });
 
-TEST(PlatformPosix, SystemErrorTextIsTheSystemsDescriptionTrimmed) {
+TEST(PlatformLinux, SystemErrorTextIsTheSystemsDescriptionTrimmed) {
   const std::string text = SystemErrorText(ENOENT);
   EXPECT_FALSE(text.empty());
   EXPECT_NE(text.back(), '.');
   EXPECT_NE(text.back(), '\n');
 }
 
-TEST(PlatformPosix, StartsTheScriptInASessionOfItsOwnWithTheSerialAsItsOneArgument) {
+TEST(PlatformLinux, StartsTheScriptInASessionOfItsOwnWithTheSerialAsItsOneArgument) {
   TempFolder folder("script folder & co");
   const std::string script = folder / "CompileAs.bat";
   const std::string record = folder / "args.txt";
@@ -285,7 +285,7 @@ TEST(PlatformPosix, StartsTheScriptInASessionOfItsOwnWithTheSerialAsItsOneArgume
   EXPECT_EQ(mask & (1ULL << (SIGXFSZ - 1)), 0u);
 }
 
-TEST(PlatformPosix, TheOutcomeTellsTheStatusOrTheSignalAndKeepsTheOutputsEnd) {
+TEST(PlatformLinux, TheOutcomeTellsTheStatusOrTheSignalAndKeepsTheOutputsEnd) {
   struct {
     const char* body;
     ScriptOutcome::End end;
@@ -315,7 +315,7 @@ TEST(PlatformPosix, TheOutcomeTellsTheStatusOrTheSignalAndKeepsTheOutputsEnd) {
   }
 }
 
-TEST(PlatformPosix, AProgramTheScriptLeavesRunningDoesNotHoldUpItsEnd) {
+TEST(PlatformLinux, AProgramTheScriptLeavesRunningDoesNotHoldUpItsEnd) {
   TempFolder folder;
   // The background sleep keeps the output pipe open long after the script.
   WriteFileBytes(folder / "CompileAs.bat",
@@ -327,7 +327,7 @@ TEST(PlatformPosix, AProgramTheScriptLeavesRunningDoesNotHoldUpItsEnd) {
   ::kill(std::stoi(ReadFileBytes(folder / "pid")), SIGKILL);
 }
 
-TEST(PlatformPosix, AScriptThatCannotBeReadIsNotStartedAndTheCauseIsNamed) {
+TEST(PlatformLinux, AScriptThatCannotBeReadIsNotStartedAndTheCauseIsNamed) {
   TempFolder folder;
   // A socket is a file that nobody can open for reading, root included.
   const std::string script = folder / "CompileAs.bat";
@@ -348,7 +348,7 @@ TEST(PlatformPosix, AScriptThatCannotBeReadIsNotStartedAndTheCauseIsNamed) {
   ::close(listener);
 }
 
-TEST(PlatformPosix, APackageIsHeldByOneLockAtATimeUntilItsScriptHasEnded) {
+TEST(PlatformLinux, APackageIsHeldByOneLockAtATimeUntilItsScriptHasEnded) {
   TempFolder folder;
   {
     auto lock = PackageLock::TryAcquire(folder.Path());
@@ -377,7 +377,7 @@ TEST(PlatformPosix, APackageIsHeldByOneLockAtATimeUntilItsScriptHasEnded) {
   EXPECT_EQ(Names(folder), std::vector<std::string>{"CompileAs.bat"});
 }
 
-TEST(PlatformPosix, APackageFolderThatCanBeEnteredButNotReadIsHeldAsWell) {
+TEST(PlatformLinux, APackageFolderThatCanBeEnteredButNotReadIsHeldAsWell) {
   // Two processes of a user whom the folder's mode binds (root reads any
   // folder, so root runs them as nobody).
   TempFolder folder;
@@ -422,7 +422,7 @@ TEST(PlatformPosix, APackageFolderThatCanBeEnteredButNotReadIsHeldAsWell) {
   for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
-TEST(PlatformPosix, PathsReachTheScriptUnchanged) {
+TEST(PlatformLinux, PathsReachTheScriptUnchanged) {
   EXPECT_FALSE(CharacterTheShellWouldChange("/home/x%OS%y/50%x/").has_value());
 }
 

@@ -1,4 +1,5 @@
-// The platform layer on Linux and other POSIX systems.
+// The platform layer on Linux: /proc for the program's own path, pipe2 and
+// pidfd_open for the script, flock for the package.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
