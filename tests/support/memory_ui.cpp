@@ -204,23 +204,34 @@ bool MemoryApplication::AwaitBackground(std::function<void()> work) {
 
 int MemoryApplication::Run(ui::Form& /*mainForm*/) { return 0; }
 
+// A box as the memory back end shows it: CR LF breaks its lines.
+ShownBox MakeBox(ShownBox::Kind kind, const std::string& caption, const std::string& text,
+                 bool answer) {
+  std::string shown = text;
+  for (std::size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.erase(at, 1);
+  std::vector<std::string> buttons = kind == ShownBox::Question
+                                         ? std::vector<std::string>{"Ja", "Nein"}
+                                         : std::vector<std::string>{"OK"};
+  return {kind, caption, text, answer, shown, buttons};
+}
+
 void MemoryApplication::ShowMessageBox(const std::string& caption, const std::string& text) {
-  boxes.push_back({ShownBox::Message, caption, text});
+  boxes.push_back(MakeBox(ShownBox::Message, caption, text, false));
   if (onBox) onBox(boxes.back());
 }
 
 void MemoryApplication::ShowErrorBox(const std::string& caption, const std::string& text) {
-  boxes.push_back({ShownBox::Error, caption, text});
+  boxes.push_back(MakeBox(ShownBox::Error, caption, text, false));
   if (onBox) onBox(boxes.back());
 }
 
 void MemoryApplication::ShowWarningBox(const std::string& caption, const std::string& text) {
-  boxes.push_back({ShownBox::Warning, caption, text});
+  boxes.push_back(MakeBox(ShownBox::Warning, caption, text, false));
   if (onBox) onBox(boxes.back());
 }
 
 bool MemoryApplication::AskQuestion(const std::string& caption, const std::string& text) {
-  boxes.push_back({ShownBox::Question, caption, text, answerYes});
+  boxes.push_back(MakeBox(ShownBox::Question, caption, text, answerYes));
   if (onBox) onBox(boxes.back());
   return answerYes;
 }
@@ -234,7 +245,8 @@ std::unique_ptr<Application> CreateApplication() {
 }
 
 void ReportStartFailure(const std::string& caption, const std::string& text) {
-  memoryui::startFailures.push_back({memoryui::ShownBox::Error, caption, text});
+  memoryui::startFailures.push_back(
+      memoryui::MakeBox(memoryui::ShownBox::Error, caption, text, false));
 }
 
 }  // namespace ui

@@ -137,7 +137,14 @@ struct ShownBox {
   enum Kind { Message, Error, Warning, Question } kind;
   std::string caption, text;
   bool answeredYes = false;  // questions: the answer given
+  // As the box shows them: its lines separated by "\n", its buttons.
+  std::string shown;
+  std::vector<std::string> buttons;
 };
+
+// The record of a box of that kind, caption and text.
+ShownBox MakeBox(ShownBox::Kind kind, const std::string& caption, const std::string& text,
+                 bool answer);
 
 class MemoryApplication final : public ui::Application {
  public:
