@@ -61,9 +61,6 @@ class BoxAnswerer {
   UINT_PTR timer_ = 0;
 };
 
-// A window's text, read with WM_GETTEXT (any process).
-std::wstring TextOf(HWND hwnd);
-
 // Waits up to ten seconds for the process's top-level window of that caption.
 HWND WaitForWindow(DWORD processId, const std::wstring& caption, bool visible);
 // Waits up to ten seconds for a visible box of the process.
