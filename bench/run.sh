@@ -4,6 +4,8 @@
 #     then, of the Qt program under a private Xvfb and of the Win32 program
 #     under Wine in a private prefix, each against its floor (bench/floors/),
 #     as medians of alternating runs;
+#   - a press of "Firmware erstellen..." to Button1 drawn disabled, in each
+#     program's real window, against 100 ms;
 #   - the size of the shipped (stripped) exe against the smallest C++ window;
 #   - the firmware command against a bare write of the same bytes (Google
 #     Benchmark).
@@ -74,6 +76,7 @@ mkdir -m 700 "$work/runtime"
 (
   export DISPLAY="$xvfb_display" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
   alternate Firmwaretool "$work/qt.txt" "$linux/firmwaretool" "$linux/bench/floor_qt_window"
+  "$linux/bench/press_feedback_qt" "$runs" >"$work/press-qt.txt"
 )
 kill "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=""
@@ -91,9 +94,17 @@ tests/wine/wine-session.sh start "$wine_state" >/dev/null
   DISPLAY=$(cat "$wine_state/display")
   export DISPLAY
   alternate Firmwaretool "$work/wine.txt" "$shipped" "$windows/bench/floor_win32_window.exe" wine
+  wine "$windows/bench/press_feedback_win32.exe" "$runs" | tr -d '\r' >"$work/press-win32.txt"
 )
 tests/wine/wine-session.sh stop "$wine_state" >/dev/null
 startup_rows Win32 "$work/wine.txt"
+
+# Press to feedback: measured against the goal itself, 100 ms, the limit of
+# what a user feels as instant.
+for side in qt win32; do
+  press=$(sed -n 's/.*drawn disabled: \([0-9.]*\) ms.*/\1/p' "$work/press-$side.txt")
+  row "Press to Button1 drawn disabled ($side)" "$press" 100 ms 1.0
+done
 
 size=$(stat -c %s "$shipped")
 floor_size=$(stat -c %s "$windows/bench/floor_win32_smallest-stripped.exe")
