@@ -16,6 +16,7 @@ void MemoryEdit::SetText(const std::string& text) {
 }
 
 void MemoryEdit::UserChange(std::string text) {
+  allSelected = false;
   if (text == text_ || readOnly_ || !enabled_) return;
   text_ = std::move(text);
   ++changeEvents;
@@ -144,6 +145,9 @@ void MemoryForm::MoveFocus(int step) {
   const int count = static_cast<int>(stops.size());
   int index = at == stops.end() ? (step > 0 ? -1 : 0) : static_cast<int>(at - stops.begin());
   focus = stops[static_cast<std::size_t>(((index + step) % count + count) % count)];
+  const auto found = controls_.find(focus);
+  if (found == controls_.end()) return;
+  if (auto* edit = dynamic_cast<MemoryEdit*>(found->second.get())) edit->allSelected = true;
 }
 
 void MemoryForm::Press(Key key) {

@@ -57,6 +57,9 @@ class MemoryEdit final : public ui::Edit {
   void ReplaceAll(const std::string& text);
 
   int changeEvents = 0;
+  // Set when the keyboard's focus enters the field (its whole text is then
+  // selected), cleared by typing.
+  bool allSelected = false;
 
  private:
   void UserChange(std::string text);

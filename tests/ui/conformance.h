@@ -42,6 +42,10 @@ class Driver {
   // The control with the keyboard focus: its name, "<group>_<index>" for an
   // item of a radio group, "" for none.
   virtual std::string Focus(ui::Form& form) = 0;
+  // Whether the back end has no event loop of its own (Run returns at once).
+  virtual bool RunsNoLoop() const { return false; }
+  // The text of an edit field that is selected now ("" for none).
+  virtual std::string SelectedText(ui::Form& form, std::string_view edit) = 0;
   // Runs `soon` from the event loop once the current call waits in it.
   virtual void Later(std::function<void()> soon) = 0;
   // How a box is answered: Enter, Esc, or a click on "Ja".

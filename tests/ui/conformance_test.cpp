@@ -149,6 +149,29 @@ TEST_F(ContractTest, TheFocusStartsOnTheFirstTabStopAndTabFollowsTheTabOrder) {
   EXPECT_EQ(driver->Focus(*form), "Group_2");
 }
 
+TEST_F(ContractTest, AFieldEnteredWithTheKeyboardHasItsWholeTextSelected) {
+  driver->Show(*form);
+  field->SetText("abc def");
+  EXPECT_EQ(driver->SelectedText(*form, "Field"), "") << "not entered yet";
+  driver->Press(*form, Key::Tab);  // First to Field
+  ASSERT_EQ(driver->Focus(*form), "Field");
+  EXPECT_EQ(driver->SelectedText(*form, "Field"), "abc def");
+  driver->Press(*form, Key::Tab);
+  driver->Press(*form, Key::ShiftTab);  // back from Second
+  ASSERT_EQ(driver->Focus(*form), "Field");
+  EXPECT_EQ(driver->SelectedText(*form, "Field"), "abc def");
+}
+
+TEST_F(ContractTest, RunEndsWithExitCodeZeroOnceTheMainWindowIsClosed) {
+  bool closed = false;
+  driver->Later([&] {
+    closed = true;
+    form->Close();
+  });
+  EXPECT_EQ(app.Run(*form), 0);
+  EXPECT_TRUE(closed || driver->RunsNoLoop()) << "Run returned before the window was closed";
+}
+
 TEST_F(ContractTest, EnterAndSpaceClickTheFocusedButtonAndThereIsNoDefaultButton) {
   driver->Show(*form);
   driver->Press(*form, Key::Enter);

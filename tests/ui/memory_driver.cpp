@@ -26,6 +26,11 @@ class MemoryDriver final : public Driver {
     Memory(form).Press(keys[static_cast<int>(key)]);
   }
   std::string Focus(ui::Form& form) override { return Memory(form).focus; }
+  bool RunsNoLoop() const override { return true; }
+  std::string SelectedText(ui::Form& form, std::string_view edit) override {
+    const auto& field = form.Get<memoryui::MemoryEdit>(edit);
+    return field.allSelected ? field.Text() : "";
+  }
   void Later(std::function<void()> soon) override { application_.whileAwaiting = std::move(soon); }
   std::vector<Box> Answering(const std::function<void()>& action, Reply reply) override {
     const std::size_t before = application_.boxes.size();

@@ -66,6 +66,9 @@ class QtDriver final : public Driver {
     QWidget* focus = QApplication::focusWidget();
     return focus != nullptr ? focus->objectName().toStdString() : "";
   }
+  std::string SelectedText(ui::Form& form, std::string_view edit) override {
+    return Widget<QLineEdit>(form, edit)->selectedText().toStdString();
+  }
   void Later(std::function<void()> soon) override { QTimer::singleShot(50, std::move(soon)); }
   std::vector<Box> Answering(const std::function<void()>& action, Reply reply) override {
     std::vector<Box> seen;

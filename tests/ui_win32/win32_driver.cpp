@@ -68,6 +68,15 @@ class Win32Driver final : public Driver {
     HWND focus = ::GetFocus();
     return focus != nullptr ? Native(form).WindowName(focus) : "";
   }
+  std::string SelectedText(ui::Form& form, std::string_view edit) override {
+    HWND field = Native(form).ControlHandle(edit);
+    DWORD start = 0, end = 0;
+    ::SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+    const std::wstring text = uiwin32test::TextOf(field);
+    if (end <= start || end > text.size()) return "";
+    return platform::Narrow(text.substr(start, end - start));
+  }
   void Later(std::function<void()> soon) override {
     later.push_back(std::move(soon));
     ::SetTimer(nullptr, 0, 50, &RunLater);
