@@ -1,5 +1,6 @@
 #include "ui/ui.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -28,6 +29,16 @@ void Application::DisplayErrorText(const std::string& text) {
   } else {
     ShowErrorBox(Title(), text);
   }
+}
+
+std::vector<const ControlProperties*> TabStops(const FormProperties& form) {
+  std::vector<const ControlProperties*> stops;
+  for (const auto& control : form.controls) {
+    if (control.tabOrder >= 0) stops.push_back(&control);
+  }
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
+  return stops;
 }
 
 Application& TheApplication() {

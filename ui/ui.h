@@ -215,6 +215,11 @@ class Application {
   ErrorDisplay errorDisplay_;
 };
 
+// The form's tab stops in their tab order (ControlProperties::tabOrder;
+// stops of one order in the order declared): the one order every back end
+// builds its keyboard navigation from.
+std::vector<const ControlProperties*> TabStops(const FormProperties& form);
+
 // The application object alive now; std::logic_error if there is none.
 Application& TheApplication();
 

@@ -109,14 +109,8 @@ ui::Control& MemoryForm::Find(std::string_view name) {
 }
 
 std::vector<std::string> MemoryForm::Stops() const {
-  std::vector<const ui::ControlProperties*> stops;
-  for (const auto& control : properties.controls) {
-    if (control.tabOrder >= 0) stops.push_back(&control);
-  }
-  std::stable_sort(stops.begin(), stops.end(),
-                   [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
   std::vector<std::string> names;
-  for (const auto* stop : stops) {
+  for (const auto* stop : ui::TabStops(properties)) {
     const auto found = controls_.find(stop->name);
     if (!found->second->Enabled()) continue;
     if (auto* group = dynamic_cast<MemoryRadioGroup*>(found->second.get())) {

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include "ui/qt/qt_accessibility.h"
@@ -41,7 +42,7 @@ QtForm::QtForm(const ui::FormProperties& p) : window_(std::make_unique<FormWindo
   window.setFont(FormFont(p.font));
   window.setFixedSize(Scaled(p.clientWidth), Scaled(p.clientHeight));
 
-  std::vector<std::pair<int, std::vector<QWidget*>>> stops;
+  std::map<std::string, std::vector<QWidget*>> focusWidgets;
   for (const auto& control : p.controls) {
     std::unique_ptr<ui::Control> made;
     std::vector<QWidget*> focusable;
@@ -68,18 +69,17 @@ QtForm::QtForm(const ui::FormProperties& p) : window_(std::make_unique<FormWindo
         break;
       }
     }
-    if (control.tabOrder >= 0) {
-      stops.emplace_back(control.tabOrder, std::move(focusable));
-    } else {
+    if (control.tabOrder < 0) {
       for (QWidget* widget : focusable) widget->setFocusPolicy(Qt::NoFocus);
     }
+    focusWidgets.emplace(control.name, std::move(focusable));
     controls_.emplace(control.name, std::move(made));
   }
 
-  std::stable_sort(stops.begin(), stops.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& stop : stops)
-    tabChain_.insert(tabChain_.end(), stop.second.begin(), stop.second.end());
+  for (const ui::ControlProperties* stop : ui::TabStops(p)) {
+    const auto& widgets = focusWidgets[stop->name];
+    tabChain_.insert(tabChain_.end(), widgets.begin(), widgets.end());
+  }
   for (std::size_t i = 1; i < tabChain_.size(); ++i)
     QWidget::setTabOrder(tabChain_[i - 1], tabChain_[i]);
   LinkFieldLabels(p, *this);

@@ -23,12 +23,11 @@ constexpr int kFirstControlId = 100;
 // before the field it is declared to name (a screen reader names a field
 // after the static text just before it), other labels at the end.
 std::vector<const ui::ControlProperties*> CreationOrder(const ui::FormProperties& properties) {
-  std::vector<const ui::ControlProperties*> stops, labels, order;
+  const std::vector<const ui::ControlProperties*> stops = ui::TabStops(properties);
+  std::vector<const ui::ControlProperties*> labels, order;
   for (const auto& control : properties.controls) {
-    (control.tabOrder >= 0 ? stops : labels).push_back(&control);
+    if (control.tabOrder < 0) labels.push_back(&control);
   }
-  std::stable_sort(stops.begin(), stops.end(),
-                   [](auto* a, auto* b) { return a->tabOrder < b->tabOrder; });
   auto namedBy = [&](const ui::ControlProperties* label) {
     return ui::FieldNamedBy(properties, *label);
   };
