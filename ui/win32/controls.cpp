@@ -59,21 +59,36 @@ void EnableWindows(const std::vector<HWND>& windows, bool enabled) {
 
 ui::Color FromColorRef(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
 
-class Win32Label final : public ui::Label, public Win32Control {
+// What every control's wrapper shares: its name, its window (a radio
+// group's box) and its enabled state, which covers all of its windows.
+template <typename Kind>
+class Win32Wrapper : public Kind, public Win32Control {
+ public:
+  const std::string& Name() const override { return name_; }
+  ui::Control& Interface() override { return *this; }
+  HWND Handle() const override { return hwnd_; }
+  bool Enabled() const override { return ::IsWindowEnabled(hwnd_) != FALSE; }
+  void SetEnabled(bool enabled) override { EnableWindows(Windows(), enabled); }
+
+ protected:
+  explicit Win32Wrapper(std::string name) : name_(std::move(name)) {}
+  // The control's windows, for enabling them together.
+  virtual std::vector<HWND> Windows() const { return {hwnd_}; }
+
+  std::string name_;
+  HWND hwnd_ = nullptr;
+};
+
+class Win32Label final : public Win32Wrapper<ui::Label> {
  public:
   Win32Label(const ChildContext& context, const ui::ControlProperties& p, int id)
-      : name_(p.name), autoSize_(p.autoSize) {
+      : Win32Wrapper(p.name), autoSize_(p.autoSize) {
     // Each label starts a group of its own, so that the arrow keys of the
     // dialog manager never count it into the radio items before it.
     hwnd_ = MakeChild(context, L"STATIC", platform::Widen(p.text), WS_GROUP | SS_LEFT | SS_NOPREFIX,
                       0, p.bounds, id);
     AdjustSize();
   }
-  const std::string& Name() const override { return name_; }
-  ui::Control& Interface() override { return *this; }
-  HWND Handle() const override { return hwnd_; }
-  bool Enabled() const override { return ::IsWindowEnabled(hwnd_) != FALSE; }
-  void SetEnabled(bool enabled) override { EnableWindows({hwnd_}, enabled); }
 
   std::string Caption() const override { return platform::Narrow(WindowText(hwnd_)); }
   void SetCaption(const std::string& caption) override {
@@ -115,26 +130,19 @@ class Win32Label final : public ui::Label, public Win32Control {
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
-  std::string name_;
   bool autoSize_;
-  HWND hwnd_ = nullptr;
   ui::Color color_{0, 0, 0};
   bool hasColor_ = false;
 };
 
-class Win32Edit final : public ui::Edit, public Win32Control {
+class Win32Edit final : public Win32Wrapper<ui::Edit> {
  public:
   Win32Edit(const ChildContext& context, const ui::ControlProperties& p, int id)
-      : name_(p.name), reported_(platform::Widen(p.text)) {
+      : Win32Wrapper(p.name), reported_(platform::Widen(p.text)) {
     hwnd_ = MakeChild(context, L"EDIT", reported_, WS_TABSTOP | WS_GROUP | ES_LEFT | ES_AUTOHSCROLL,
                       WS_EX_CLIENTEDGE, p.bounds, id);
     reported_ = WindowText(hwnd_);
   }
-  const std::string& Name() const override { return name_; }
-  ui::Control& Interface() override { return *this; }
-  HWND Handle() const override { return hwnd_; }
-  bool Enabled() const override { return ::IsWindowEnabled(hwnd_) != FALSE; }
-  void SetEnabled(bool enabled) override { EnableWindows({hwnd_}, enabled); }
 
   std::string Text() const override { return platform::Narrow(WindowText(hwnd_)); }
   bool ReadOnly() const override {
@@ -163,40 +171,30 @@ class Win32Edit final : public ui::Edit, public Win32Control {
     ui::RunGuarded(OnChange);
   }
 
-  std::string name_;
   std::wstring reported_;
-  HWND hwnd_ = nullptr;
 };
 
-class Win32Button final : public ui::Button, public Win32Control {
+class Win32Button final : public Win32Wrapper<ui::Button> {
  public:
-  Win32Button(const ChildContext& context, const ui::ControlProperties& p, int id) : name_(p.name) {
+  Win32Button(const ChildContext& context, const ui::ControlProperties& p, int id)
+      : Win32Wrapper(p.name) {
     hwnd_ = MakeChild(context, L"BUTTON", platform::Widen(p.text),
                       WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, p.bounds, id);
   }
-  const std::string& Name() const override { return name_; }
-  ui::Control& Interface() override { return *this; }
-  HWND Handle() const override { return hwnd_; }
-  bool Enabled() const override { return ::IsWindowEnabled(hwnd_) != FALSE; }
-  void SetEnabled(bool enabled) override { EnableWindows({hwnd_}, enabled); }
   void Command(HWND, int code) override {
     if (code == BN_CLICKED) ui::RunGuarded(OnClick);
   }
-
- private:
-  std::string name_;
-  HWND hwnd_ = nullptr;
 };
 
 // A group box and its items, one column of automatic radio buttons that lie
 // beside it in the z-order (children of the form, so their notifications
 // reach it).
-class Win32RadioGroup final : public ui::RadioGroup, public Win32Control {
+class Win32RadioGroup final : public Win32Wrapper<ui::RadioGroup> {
  public:
   Win32RadioGroup(const ChildContext& context, const ui::ControlProperties& p, int& id)
-      : name_(p.name) {
-    box_ = MakeChild(context, L"BUTTON", platform::Widen(p.text), WS_GROUP | BS_GROUPBOX, 0,
-                     p.bounds, id++);
+      : Win32Wrapper(p.name) {
+    hwnd_ = MakeChild(context, L"BUTTON", platform::Widen(p.text), WS_GROUP | BS_GROUPBOX, 0,
+                      p.bounds, id++);
     // The items share the height below the caption evenly, as the designer
     // lays them out: 8 pixels in from the left, the text height above.
     const int count = static_cast<int>(p.items.size());
@@ -212,21 +210,12 @@ class Win32RadioGroup final : public ui::RadioGroup, public Win32Control {
     }
     SetItemIndex(p.itemIndex);
   }
-  const std::string& Name() const override { return name_; }
-  ui::Control& Interface() override { return *this; }
-  HWND Handle() const override { return box_; }
-  bool Enabled() const override { return ::IsWindowEnabled(box_) != FALSE; }
-  void SetEnabled(bool enabled) override {
-    std::vector<HWND> windows = items_;
-    windows.push_back(box_);
-    EnableWindows(windows, enabled);
-  }
   bool Owns(HWND hwnd) const override {
-    return hwnd == box_ || std::find(items_.begin(), items_.end(), hwnd) != items_.end();
+    return hwnd == hwnd_ || std::find(items_.begin(), items_.end(), hwnd) != items_.end();
   }
   // The selected item, the group's one tab stop (the first while none is).
   HWND FocusWindow() const override {
-    if (items_.empty()) return box_;
+    if (items_.empty()) return hwnd_;
     return index_ >= 0 ? items_[static_cast<std::size_t>(index_)] : items_.front();
   }
   std::string WindowName(HWND hwnd) override {
@@ -266,8 +255,13 @@ class Win32RadioGroup final : public ui::RadioGroup, public Win32Control {
     }
   }
 
-  std::string name_;
-  HWND box_ = nullptr;
+  // The items first, then the group's box.
+  std::vector<HWND> Windows() const override {
+    std::vector<HWND> windows = items_;
+    windows.push_back(hwnd_);
+    return windows;
+  }
+
   std::vector<HWND> items_;
   int index_ = -1;
 };
