@@ -19,7 +19,6 @@ constexpr wchar_t kApplicationClass[] = L"FirmwaretoolApplication";
 
 // The main form of the running application, for the hidden window to hand
 // activation and closing on to.
-HWND mainForm = nullptr;
 
 void RegisterApplicationClass() {
   static const bool registered = RegisterProgramWindowClass(kApplicationClass, nullptr);
@@ -39,28 +38,37 @@ Win32Application::Win32Application() {
                                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0,
                                  nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
   if (appWindow_ == nullptr) throw platform::Error(WindowFailureText());
+  ::SetWindowLongPtrW(appWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   ::SetWindowLongPtrW(appWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
 }
 
 Win32Application::~Win32Application() {
   if (::IsWindow(appWindow_)) ::DestroyWindow(appWindow_);
-  mainForm = nullptr;
+}
+
+Win32Form* Win32Application::MainForm() const {
+  // The form window keeps its object; a window that is gone has none.
+  if (!::IsWindow(mainWindow_)) return nullptr;
+  return reinterpret_cast<Win32Form*>(::GetWindowLongPtrW(mainWindow_, GWLP_USERDATA));
 }
 
 LRESULT CALLBACK Win32Application::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
                                               LPARAM lParam) {
+  const auto* application =
+      reinterpret_cast<const Win32Application*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  const HWND main = application != nullptr ? application->mainWindow_ : nullptr;
   switch (message) {
     case WM_ACTIVATE:
       // Activating the taskbar button activates the main window.
-      if (LOWORD(wParam) != WA_INACTIVE && mainForm != nullptr && ::IsWindow(mainForm) &&
-          ::IsWindowVisible(mainForm) && ::IsWindowEnabled(mainForm)) {
-        ::SetActiveWindow(mainForm);
+      if (LOWORD(wParam) != WA_INACTIVE && ::IsWindow(main) && ::IsWindowVisible(main) &&
+          ::IsWindowEnabled(main)) {
+        ::SetActiveWindow(main);
         return 0;
       }
       break;
     case WM_CLOSE:
       // Closing from the taskbar closes the main window.
-      if (mainForm != nullptr && ::IsWindow(mainForm)) ::PostMessageW(mainForm, WM_CLOSE, 0, 0);
+      if (::IsWindow(main)) ::PostMessageW(main, WM_CLOSE, 0, 0);
       return 0;
     default:
       break;
@@ -75,8 +83,7 @@ void Win32Application::SetTitle(const std::string& title) {
 
 std::unique_ptr<ui::Form> Win32Application::CreateForm(const ui::FormProperties& properties) {
   auto form = std::make_unique<Win32Form>(properties, appWindow_);
-  mainForm = form->Handle();
-  mainFormObject_ = form.get();
+  mainWindow_ = form->Handle();
   return form;
 }
 
@@ -84,8 +91,7 @@ int Win32Application::Run(ui::Form& mainFormObject) {
   auto& form = dynamic_cast<Win32Form&>(mainFormObject);
   HWND hwnd = form.Handle();
   if (!::IsWindow(hwnd)) return 0;
-  mainForm = hwnd;
-  mainFormObject_ = &form;
+  mainWindow_ = hwnd;
   form.SetEndsMessageLoop(true);
   ::ShowWindow(appWindow_, SW_SHOWNOACTIVATE);
   form.ShowCentred();
@@ -148,7 +154,8 @@ bool Win32Application::AwaitBackground(std::function<void()> work) {
   }
   ::CloseHandle(thread);
 
-  Win32Form* form = mainFormObject_;
+  Win32Form* form = MainForm();
+  const HWND mainForm = mainWindow_;
   if (form != nullptr) form->SetBusy(true);
   // The message loop of Run, until the work's event is set or the loop is
   // told to end (the main window was closed): then the outer loop ends too.

@@ -120,7 +120,9 @@ class Win32Application final : public ui::Application {
 
   std::string title_;
   HWND appWindow_ = nullptr;
-  Win32Form* mainFormObject_ = nullptr;
+  // The main window; its Win32Form while the window exists.
+  HWND mainWindow_ = nullptr;
+  Win32Form* MainForm() const;
 };
 
 // The control id of the message display's text.
