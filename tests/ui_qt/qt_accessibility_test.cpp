@@ -19,6 +19,7 @@
 #include "app/mainform/mainform.h"
 #include "app/startup.h"
 #include "tests/support/test_support.h"
+#include "tests/ui_qt/box_watcher.h"
 #include "tests/ui_qt/form_fixture.h"
 #include "ui/qt/qt_ui.h"
 
@@ -39,18 +40,13 @@ class QtAccessibilityTest : public QtFormFixture {
   };
   SeenBox WhileOpen(const std::function<void()>& open) {
     SeenBox seen;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      QWidget* box = QApplication::activeModalWidget();
-      if (box == nullptr || !box->isVisible()) return;
-      timer.stop();
-      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
-      seen = {iface->role(), iface->text(QAccessible::Name), iface->text(QAccessible::Description),
-              iface->text(QAccessible::Value)};
-      box->close();
-    });
-    timer.start();
+    const qttest::BoxWatcher watcher(
+        [&](QWidget& box) {
+          QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&box);
+          seen = {iface->role(), iface->text(QAccessible::Name),
+                  iface->text(QAccessible::Description), iface->text(QAccessible::Value)};
+        },
+        &qttest::BoxWatcher::Close);
     open();
     return seen;
   }

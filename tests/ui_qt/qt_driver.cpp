@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/conformance.h"
+#include "tests/ui_qt/box_watcher.h"
 #include "tests/ui_qt/qt_test_application.h"
 #include "ui/qt/qt_ui.h"
 
@@ -72,40 +73,36 @@ class QtDriver final : public Driver {
   void Later(std::function<void()> soon) override { QTimer::singleShot(50, std::move(soon)); }
   std::vector<Box> Answering(const std::function<void()>& action, Reply reply) override {
     std::vector<Box> seen;
-    QPointer<QWidget> answered;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      QWidget* box = QApplication::activeModalWidget();
-      if (box == nullptr || !box->isVisible() || box == answered.data()) return;
-      answered = box;
-      const QString name = box->objectName();
-      Box b{name == QStringLiteral("ErrorBox")      ? Box::Error
-            : name == QStringLiteral("WarningBox")  ? Box::Warning
-            : name == QStringLiteral("QuestionBox") ? Box::Question
-                                                    : Box::Message,
-            box->windowTitle().toStdString(),
-            {},
-            {}};
-      if (auto* message = qobject_cast<QMessageBox*>(box)) {
-        b.text = message->text().toStdString();
-      } else if (auto* label = box->findChild<QLabel*>(QStringLiteral("MessageText"))) {
-        b.text = label->text().toStdString();
-      }
-      for (QPushButton* button : box->findChildren<QPushButton*>()) {
-        if (button->isVisible()) b.buttons.push_back(button->text().remove('&').toStdString());
-      }
-      seen.push_back(b);
-      QWidget* target = box->focusWidget() != nullptr ? box->focusWidget() : box;
-      if (reply == Reply::Yes) {
-        if (auto* yes = box->findChild<QPushButton*>(QStringLiteral("Ja"))) {
-          QTest::mouseClick(yes, Qt::LeftButton);
-          return;
-        }
-      }
-      QTest::keyClick(target, reply == Reply::Escape ? Qt::Key_Escape : Qt::Key_Return);
-    });
-    timer.start();
+    const qttest::BoxWatcher watcher(
+        [&seen](QWidget& box) {
+          const QString name = box.objectName();
+          Box b{name == QStringLiteral("ErrorBox")      ? Box::Error
+                : name == QStringLiteral("WarningBox")  ? Box::Warning
+                : name == QStringLiteral("QuestionBox") ? Box::Question
+                                                        : Box::Message,
+                box.windowTitle().toStdString(),
+                {},
+                {}};
+          if (auto* message = qobject_cast<QMessageBox*>(&box)) {
+            b.text = message->text().toStdString();
+          } else if (auto* label = box.findChild<QLabel*>(QStringLiteral("MessageText"))) {
+            b.text = label->text().toStdString();
+          }
+          for (QPushButton* button : box.findChildren<QPushButton*>()) {
+            if (button->isVisible()) b.buttons.push_back(button->text().remove('&').toStdString());
+          }
+          seen.push_back(b);
+        },
+        [reply](QWidget& box) {
+          if (reply == Reply::Yes) {
+            if (auto* yes = box.findChild<QPushButton*>(QStringLiteral("Ja"))) {
+              QTest::mouseClick(yes, Qt::LeftButton);
+              return;
+            }
+          }
+          QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
+          QTest::keyClick(target, reply == Reply::Escape ? Qt::Key_Escape : Qt::Key_Return);
+        });
     action();
     return seen;
   }

@@ -34,6 +34,7 @@
 #include "tests/support/expected_texts.h"
 #include "tests/support/package.h"
 #include "tests/support/test_support.h"
+#include "tests/ui_qt/box_watcher.h"
 #include "tests/ui_qt/form_fixture.h"
 
 namespace ui::qt {
@@ -65,59 +66,47 @@ struct SeenBox {
   int offCentre = 0;  // from the primary screen's centre, in pixels
 };
 
-// Watches for modal boxes while it lives, records each one and answers it
-// with `answer` (by default the Enter key on the box's focused button).
+// Records each modal box while it lives and answers it with `answer` (by
+// default the Enter key on the box's focused button).
 class BoxAnswerer {
  public:
-  using Answer = std::function<void(QWidget& box)>;
-  static void PressEnter(QWidget& box) {
-    QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
-    QTest::keyClick(target, Qt::Key_Return);
-  }
+  using Answer = qttest::BoxWatcher::Action;
+  static void PressEnter(QWidget& box) { qttest::BoxWatcher::PressEnter(box); }
 
   explicit BoxAnswerer(Answer answer = PressEnter, std::function<void()> whileOpen = {})
-      : answer_(std::move(answer)), whileOpen_(std::move(whileOpen)) {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-    timer_.start();
-  }
+      : whileOpen_(std::move(whileOpen)),
+        watcher_([this](QWidget& box) { Record(box); }, std::move(answer)) {}
 
   std::vector<SeenBox> seen;
 
  private:
-  void Look() {
-    QWidget* box = QApplication::activeModalWidget();
-    if (box == nullptr || !box->isVisible() || box == answered_.data()) return;
-    answered_ = box;
+  void Record(QWidget& box) {
     SeenBox s;
-    s.kind = box->objectName();
-    s.caption = box->windowTitle();
-    s.applicationModal = box->windowModality() == Qt::ApplicationModal;
-    s.ownerVisible = box->parentWidget() != nullptr && box->parentWidget()->isVisible();
-    s.offCentre = (box->frameGeometry().center() -
+    s.kind = box.objectName();
+    s.caption = box.windowTitle();
+    s.applicationModal = box.windowModality() == Qt::ApplicationModal;
+    s.ownerVisible = box.parentWidget() != nullptr && box.parentWidget()->isVisible();
+    s.offCentre = (box.frameGeometry().center() -
                    QGuiApplication::primaryScreen()->availableGeometry().center())
                       .manhattanLength();
-    if (auto* message = qobject_cast<QMessageBox*>(box)) {
+    if (auto* message = qobject_cast<QMessageBox*>(&box)) {
       s.text = message->text();
       s.icon = message->icon();
-    } else if (auto* label = box->findChild<QLabel*>(QStringLiteral("MessageText"))) {
+    } else if (auto* label = box.findChild<QLabel*>(QStringLiteral("MessageText"))) {
       s.text = label->text();
       s.textSize = label->size();
     }
-    for (QPushButton* button : box->findChildren<QPushButton*>()) {
+    for (QPushButton* button : box.findChildren<QPushButton*>()) {
       if (!button->isVisible()) continue;
       s.buttons << button->text();
       if (button->isDefault()) s.defaultButton = button->text();
     }
     seen.push_back(s);
     if (whileOpen_) whileOpen_();
-    answer_(*box);
   }
 
-  Answer answer_;
   std::function<void()> whileOpen_;
-  QTimer timer_;
-  QPointer<QWidget> answered_;
+  qttest::BoxWatcher watcher_;
 };
 
 class QtForm1Test : public QtFormFixture {

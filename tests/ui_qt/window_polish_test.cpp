@@ -26,6 +26,7 @@
 #include "app/startup.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
+#include "tests/ui_qt/box_watcher.h"
 #include "tests/ui_qt/form_fixture.h"
 #include "ui/qt/qt_ui.h"
 
@@ -35,26 +36,9 @@ namespace {
 using testsupport::kTitle;
 
 // Calls `look` with each modal box once it is shown, then closes it.
-class BoxWatcher {
+class BoxWatcher : public qttest::BoxWatcher {
  public:
-  explicit BoxWatcher(std::function<void(QWidget& box)> look) : look_(std::move(look)) {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* box = QApplication::activeModalWidget();
-      if (box == nullptr || !box->isVisible() || box == seen_.data()) return;
-      seen_ = box;
-      ++boxes;
-      look_(*box);
-      box->close();
-    });
-    timer_.start();
-  }
-  int boxes = 0;
-
- private:
-  std::function<void(QWidget&)> look_;
-  QTimer timer_;
-  QPointer<QWidget> seen_;
+  explicit BoxWatcher(Action look) : qttest::BoxWatcher(std::move(look), &Close) {}
 };
 
 class QtWindowPolishTest : public QtFormFixture {
