@@ -19,7 +19,7 @@ QRect ScaledRect(const ui::Bounds& b);
 QColor ToQColor(ui::Color c);
 
 // Centres the window with its frame, as far as the frame is known yet.
-void CentreOnPrimaryScreen(QWidget& widget);
+void CentreOnWorkArea(QWidget& widget);
 
 // Shows a top-level window centred with its frame on the primary screen's
 // available area, in front and active. A window manager frames the window

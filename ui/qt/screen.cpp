@@ -38,8 +38,9 @@ QRect ScaledRect(const ui::Bounds& b) {
 
 QColor ToQColor(ui::Color c) { return QColor(c.r, c.g, c.b); }
 
-// Centres the window with its frame, as far as the frame is known yet.
-void CentreOnPrimaryScreen(QWidget& widget) {
+// Centres the window with its frame on the primary screen's work area (its
+// available geometry), as far as the frame is known yet.
+void CentreOnWorkArea(QWidget& widget) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   const QRect frame = widget.frameGeometry();
@@ -86,7 +87,7 @@ class CentredWhileFramed final : public QObject {
     const QSize frame = window_.frameGeometry().size();
     if (frame == centredAt_) return;
     centredAt_ = frame;
-    CentreOnPrimaryScreen(window_);
+    CentreOnWorkArea(window_);
   }
 
   QWidget& window_;
@@ -96,9 +97,9 @@ class CentredWhileFramed final : public QObject {
 }  // namespace
 
 void ShowCentredInFront(QWidget& window) {
-  CentreOnPrimaryScreen(window);
+  CentreOnWorkArea(window);
   window.show();
-  CentreOnPrimaryScreen(window);  // again, with what showing gave it
+  CentreOnWorkArea(window);  // again, with what showing gave it
   new CentredWhileFramed(window);
   window.raise();
   window.activateWindow();

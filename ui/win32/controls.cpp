@@ -87,13 +87,13 @@ class Win32Label final : public Win32Wrapper<ui::Label> {
     // dialog manager never count it into the radio items before it.
     hwnd_ = MakeChild(context, L"STATIC", platform::Widen(p.text), WS_GROUP | SS_LEFT | SS_NOPREFIX,
                       0, p.bounds, id);
-    AdjustSize();
+    FitToText();
   }
 
   std::string Caption() const override { return platform::Narrow(WindowText(hwnd_)); }
   void SetCaption(const std::string& caption) override {
     ::SetWindowTextW(hwnd_, platform::Widen(caption).c_str());
-    AdjustSize();
+    FitToText();
     ::InvalidateRect(hwnd_, nullptr, TRUE);
   }
   ui::Color FontColor() const override {
@@ -104,7 +104,7 @@ class Win32Label final : public Win32Wrapper<ui::Label> {
     hasColor_ = true;
     ::InvalidateRect(hwnd_, nullptr, TRUE);
   }
-  void FontChanged() override { AdjustSize(); }
+  void FontChanged() override { FitToText(); }
   HBRUSH StaticColors(HWND, HDC dc) override {
     ::SetTextColor(dc, hasColor_ ? ToColorRef(color_) : ::GetSysColor(COLOR_WINDOWTEXT));
     ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
@@ -114,7 +114,7 @@ class Win32Label final : public Win32Wrapper<ui::Label> {
  private:
   // The width follows the caption, measured with the window's font; the left
   // and top edges stay.
-  void AdjustSize() {
+  void FitToText() {
     if (!autoSize_) return;
     const std::wstring text = WindowText(hwnd_);
     HDC dc = ::GetDC(hwnd_);
