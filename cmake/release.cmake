@@ -11,8 +11,9 @@ set(FT_APPSTREAM_ID de.varelumen.firmwaretool)
 set(FT_SCREENSHOT_URL "https://www.varelumen.de/firmwaretool/firmwaretool-linux.png"
     CACHE STRING "Address of the Linux window's screenshot in the AppStream metadata")
 
-# The release date is the one CHANGELOG.md gives the newest release.
-file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md FT_NEWEST_RELEASE REGEX "^## \\[" LIMIT_COUNT 1)
+# The release date is the one CHANGELOG.md gives the newest release (an
+# "Unreleased" section above it is not one).
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md FT_NEWEST_RELEASE REGEX "^## \\[[0-9]" LIMIT_COUNT 1)
 if(FT_NEWEST_RELEASE MATCHES "^## \\[([^]]+)\\] - ([0-9]+-[0-9]+-[0-9]+)")
   set(FT_CHANGELOG_VERSION ${CMAKE_MATCH_1})
   set(FT_RELEASE_DATE ${CMAKE_MATCH_2})
