@@ -39,7 +39,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md D
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/demo-package DESTINATION .
         PATTERN .gitignore EXCLUDE
         PATTERN output EXCLUDE
-        PATTERN usbconfig.h EXCLUDE)
+        PATTERN usbconfig.h EXCLUDE
+        PATTERN Seriennummern.csv EXCLUDE
+        PATTERN Firmwaretool.lock EXCLUDE)
 
 if(NOT WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/resources/firmwaretool.metainfo.xml.in
