@@ -183,10 +183,8 @@ Outcome FirmwareCommand::Build() {
     }
   }
   frontEnd_.BuildEnded();
-  // The package is free as soon as the script has ended, before anything
-  // is shown: a box left open holds no other build back.
-  lock_.reset();
   if (!awaited) {
+    lock_.reset();
     outcome_ = Outcome::Abandoned;
     return outcome_;
   }
@@ -211,12 +209,10 @@ Outcome FirmwareCommand::Build() {
                                                   std::string(kNotRecordedAfter));
   }
   if (!found) {
-    lock_.reset();
-    outcome_ = Outcome::NotVerified;
-    frontEnd_.ShowWarning(std::string(kNotVerifiedBefore) + folder_ +
-                          std::string(kOutputFolderName) + std::string(kNotVerifiedMiddle) +
-                          serial_ + std::string(kNotVerifiedAfter));
-    return outcome_;
+    return EndWithWarning(Outcome::NotVerified, std::string(kNotVerifiedBefore) + folder_ +
+                                                    std::string(kOutputFolderName) +
+                                                    std::string(kNotVerifiedMiddle) + serial_ +
+                                                    std::string(kNotVerifiedAfter));
   }
   return EndWithMessage(Outcome::Built, SuccessMessage(folder_));
 }
@@ -225,6 +221,13 @@ Outcome FirmwareCommand::EndWithMessage(Outcome outcome, const std::string& text
   lock_.reset();
   outcome_ = outcome;
   frontEnd_.ShowMessage(text);
+  return outcome;
+}
+
+Outcome FirmwareCommand::EndWithWarning(Outcome outcome, const std::string& text) {
+  lock_.reset();
+  outcome_ = outcome;
+  frontEnd_.ShowWarning(text);
   return outcome;
 }
 

@@ -105,8 +105,10 @@ class FirmwareCommand {
   const std::string& PackageFolder() const { return folder_; }
 
  private:
-  // Ends the run: the package is let go first, then the front end is told.
+  // Ends the run: the package is let go first (a box left open holds no
+  // other build back), then the front end is told.
   Outcome EndWithMessage(Outcome outcome, const std::string& text);
+  Outcome EndWithWarning(Outcome outcome, const std::string& text);
   Outcome EndWithError(Outcome outcome, const std::string& text);
   // The ledger's entries, or nullopt once the run has ended with its error.
   std::optional<std::vector<LedgerEntry>> ReadTheLedger();

@@ -1,7 +1,6 @@
 #include "tests/support/package.h"
 
 #include <filesystem>
-#include <thread>
 
 #include "platform/platform.h"
 

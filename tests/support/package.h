@@ -3,7 +3,6 @@
 // fixture of every test that runs the firmware command.
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <string_view>
 
