@@ -1,6 +1,7 @@
 // Form1 on real Win32 windows in the test process, in a package folder of
 // its own: the fixture of the Win32 back end's tests, with the controls
-// looked up by name.
+// looked up by name. The windows follow the design for Windows unless told
+// otherwise: the tests run under Wine, where the program would take Wine's.
 #pragma once
 
 #include <windows.h>
@@ -20,7 +21,9 @@ namespace uiwin32test {
 
 class Win32FormFixture : public ::testing::Test {
  public:
-  explicit Win32FormFixture(std::string_view folderName = "Firmware & Co ä") : folder(folderName) {
+  explicit Win32FormFixture(std::string_view folderName = "Firmware & Co ä",
+                            ui::win32::WindowSystem system = ui::win32::WindowSystem::kWindows)
+      : folder(folderName), application(system) {
     app::InitializeApplication(application);
     form = std::make_unique<mainform::TForm1>(application, folder.Path());
   }

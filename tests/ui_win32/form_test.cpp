@@ -519,5 +519,67 @@ TEST_F(Win32FormTest, ABatchFileEndingWithExitStatusThreeGivesTheErrorBox) {
   EXPECT_TRUE(::IsWindowEnabled(Control("Button1")));
 }
 
+// Under Wine an X window manager frames, places and focuses the windows.
+class Win32FormUnderWineTest : public Win32FormFixture {
+ public:
+  Win32FormUnderWineTest() : Win32FormFixture("Paket", ui::win32::WindowSystem::kWine) { Show(); }
+
+  // Handles messages until `done` holds or a second has passed.
+  template <typename Condition>
+  bool PumpUntil(Condition done) {
+    const DWORD start = ::GetTickCount();
+    while (!done() && ::GetTickCount() - start < 1000) {
+      PumpMessages(Form());
+      ::Sleep(10);
+    }
+    return done();
+  }
+  POINT Place() {
+    RECT frame{};
+    ::GetWindowRect(Form(), &frame);
+    return {frame.left, frame.top};
+  }
+  void Move(POINT to) {
+    ::SetWindowPos(Form(), nullptr, to.x, to.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+};
+
+TEST_F(Win32FormUnderWineTest, AMisreportedPlaceRightAfterShowingIsPutRightOnceAndLaterMovesStay) {
+  const POINT placed = Place();
+  // What some window managers report of a window kept off the taskbar: one
+  // title bar lower than they have put it.
+  Move({placed.x, placed.y + 19});
+  EXPECT_TRUE(PumpUntil([&] { return Place().y == placed.y; }))
+      << "the window stays at " << Place().y << ", placed at " << placed.y;
+  EXPECT_EQ(Place().x, placed.x);
+  // Only once: the next move is the user's.
+  Move({placed.x + 30, placed.y + 40});
+  PumpUntil([] { return false; });
+  EXPECT_EQ(Place().x, placed.x + 30);
+  EXPECT_EQ(Place().y, placed.y + 40);
+}
+
+TEST_F(Win32FormUnderWineTest, BoxesBelongToTheMainWindowWhichTheTitleWindowStillOwns) {
+  {
+    BoxAnswerer answerer;
+    application.ShowMessageBox("Titel", "Eine Meldung");
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].owner, Form()) << "the message";
+  }
+  {
+    BoxAnswerer answerer;
+    application.ShowErrorBox("Titel", "Ein Fehler");
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].owner, Form()) << "the error";
+  }
+  EXPECT_EQ(::GetWindow(Form(), GW_OWNER), application.ApplicationWindow());
+  // Before there is a main window (a box at the start), the title window.
+  ui::win32::Win32Application starting(ui::win32::WindowSystem::kWine);
+  BoxAnswerer answerer;
+  starting.ShowMessageBox("Titel", "Beim Start");
+  ASSERT_EQ(answerer.boxes.size(), 1u);
+  EXPECT_EQ(answerer.boxes[0].owner, starting.ApplicationWindow());
+}
+
 }  // namespace
 }  // namespace uiwin32test

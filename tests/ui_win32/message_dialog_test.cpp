@@ -19,7 +19,7 @@ const wchar_t kTitle[] = L"VARELUMEN DMX512 Interface Compiler";
 class Win32MessageBoxTest : public ::testing::Test {
  protected:
   Win32MessageBoxTest() { application.SetTitle(Narrow(kTitle)); }
-  ui::win32::Win32Application application;
+  ui::win32::Win32Application application{ui::win32::WindowSystem::kWindows};
 };
 
 TEST_F(Win32MessageBoxTest, EveryWayOfClosingEndsTheBoxAlike) {

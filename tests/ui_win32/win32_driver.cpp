@@ -121,7 +121,7 @@ class Win32Driver final : public Driver {
     uiwin32test::PumpMessages(Native(form).Handle());
   }
 
-  ui::win32::Win32Application application_;
+  ui::win32::Win32Application application_{ui::win32::WindowSystem::kWindows};
 };
 
 }  // namespace

@@ -27,7 +27,8 @@ void RegisterApplicationClass() {
 
 }  // namespace
 
-Win32Application::Win32Application() {
+Win32Application::Win32Application(WindowSystem system) : system_(system) {
+  if (system_ == WindowSystem::kWine) LetWindowManagerGiveFocus();
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&controls);
   RegisterApplicationClass();
@@ -40,10 +41,19 @@ Win32Application::Win32Application() {
   if (appWindow_ == nullptr) throw platform::Error(WindowFailureText());
   ::SetWindowLongPtrW(appWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   ::SetWindowLongPtrW(appWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
+  KeepPlacesAgainstWindowManager(system_ == WindowSystem::kWine);
 }
 
 Win32Application::~Win32Application() {
+  KeepPlacesAgainstWindowManager(false);
   if (::IsWindow(appWindow_)) ::DestroyWindow(appWindow_);
+}
+
+HWND Win32Application::BoxOwner() const {
+  if (system_ == WindowSystem::kWine && ::IsWindow(mainWindow_) && ::IsWindowVisible(mainWindow_)) {
+    return mainWindow_;
+  }
+  return appWindow_;
 }
 
 Win32Form* Win32Application::MainForm() const {

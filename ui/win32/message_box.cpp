@@ -245,7 +245,7 @@ class OtherWindowsDisabled {
 
 void Win32Application::ShowMessageBox(const std::string& caption, const std::string& text) {
   OtherWindowsDisabled disabled;
-  ShowMessageDialog(appWindow_, platform::Widen(caption), platform::Widen(text));
+  ShowMessageDialog(BoxOwner(), platform::Widen(caption), platform::Widen(text));
 }
 
 namespace {
@@ -274,7 +274,7 @@ void Win32Application::ShowSystemBox(const std::string& caption, const std::stri
                                      unsigned flags) {
   OtherWindowsDisabled disabled;
   errorBoxHook = ::SetWindowsHookExW(WH_CBT, &PlaceErrorBox, nullptr, ::GetCurrentThreadId());
-  ::MessageBoxW(appWindow_, platform::Widen(text).c_str(), platform::Widen(caption).c_str(), flags);
+  ::MessageBoxW(BoxOwner(), platform::Widen(text).c_str(), platform::Widen(caption).c_str(), flags);
   if (errorBoxHook != nullptr) ::UnhookWindowsHookEx(errorBoxHook);
   errorBoxHook = nullptr;
 }
@@ -289,7 +289,7 @@ void Win32Application::ShowWarningBox(const std::string& caption, const std::str
 
 bool Win32Application::AskQuestion(const std::string& caption, const std::string& text) {
   OtherWindowsDisabled disabled;
-  return ShowQuestionDialog(appWindow_, platform::Widen(caption), platform::Widen(text));
+  return ShowQuestionDialog(BoxOwner(), platform::Widen(caption), platform::Widen(text));
 }
 
 }  // namespace ui::win32

@@ -34,6 +34,25 @@ std::string WindowFailureText();
 // screen's work area (the screen less the taskbar): the form and both boxes.
 void CentreOnWorkArea(HWND window);
 
+// Where the program's windows are shown: on Windows itself, or under Wine,
+// where an X window manager frames, places and focuses them.
+enum class WindowSystem { kWindows, kWine };
+WindowSystem ThisWindowSystem();
+
+// Under Wine, before the program's first window: lets the X window manager
+// give this program's windows the focus itself (Wine's X11 driver setting
+// UseTakeFocus=N, for this program, unless the user has set it).
+void LetWindowManagerGiveFocus();
+
+// Under Wine: answers the window manager's first report of a window's place
+// that differs from where CentreOnWorkArea put it by placing it there again
+// (some window managers report an owned window one title bar lower than it
+// is, and Wine would take every click as that much higher). For the calling
+// thread's windows, from `true` to `false`.
+void KeepPlacesAgainstWindowManager(bool keep);
+// Watches a window just placed, for a moment, while places are kept.
+void WatchPlacement(HWND window);
+
 // Brings a box that reports something to the front with the keyboard focus
 // where it is, once its modal loop runs; where the system refuses the
 // foreground to this program, the box flashes in the taskbar instead.
@@ -98,7 +117,7 @@ class Win32Form final : public ui::Form {
 // which gives the program its one taskbar button.
 class Win32Application final : public ui::Application {
  public:
-  Win32Application();
+  explicit Win32Application(WindowSystem system = ThisWindowSystem());
   ~Win32Application() override;
 
   void SetTitle(const std::string& title) override;
@@ -112,12 +131,17 @@ class Win32Application final : public ui::Application {
   bool AwaitBackground(std::function<void()> work) override;
 
   HWND ApplicationWindow() const { return appWindow_; }
+  // The owner of the boxes: the window with the title on Windows; under Wine
+  // the main window while it is shown, because an X window manager gives the
+  // focus to a new box only when the window it belongs to has it.
+  HWND BoxOwner() const;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   // The system's message box with these MB_ flags, placed as our own boxes.
   void ShowSystemBox(const std::string& caption, const std::string& text, unsigned flags);
 
+  WindowSystem system_;
   std::string title_;
   HWND appWindow_ = nullptr;
   // The main window; its Win32Form while the window exists.

@@ -56,6 +56,7 @@ void CentreOnWorkArea(HWND window) {
   ::SetWindowPos(window, nullptr, work.left + (work.right - work.left - width) / 2,
                  work.top + (work.bottom - work.top - height) / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  WatchPlacement(window);
 }
 
 namespace {

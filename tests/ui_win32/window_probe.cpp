@@ -1,0 +1,86 @@
+// Tells a test script, line by line, what Windows knows of the program's
+// windows: each visible top-level window with its owner, its caption and
+// where its client area starts on the screen, whether it is the active
+// window of its thread; after each window its controls, with their places in
+// the client area, their state and which one has the focus.
+//   window HWND OWNER CLIENT_X CLIENT_Y ACTIVE CAPTION
+//   control CLASS LEFT TOP WIDTH HEIGHT CHECKED FOCUSED TEXT
+// Numbers are decimal, texts UTF-8; a window without owner has owner 0.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+  return out;
+}
+
+// Asked of the window itself: another process's field keeps what was typed
+// only there.
+std::wstring TextOf(HWND window) {
+  wchar_t text[512] = {};
+  ::SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                        2000, nullptr);
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  ::GetClassNameW(window, name, 64);
+  return name;
+}
+
+struct Probe {
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM list) {
+  if (::IsWindowVisible(window)) reinterpret_cast<Probe*>(list)->windows.push_back(window);
+  return TRUE;
+}
+
+void PrintControls(HWND main, HWND focus) {
+  for (HWND child = ::GetWindow(main, GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(child)) continue;
+    RECT box{};
+    ::GetWindowRect(child, &box);
+    ::MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&box), 2);
+    const bool checked =
+        ::SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED && ClassOf(child) == L"Button";
+    std::printf("control %s %ld %ld %ld %ld %d %d %s\n", Utf8(ClassOf(child)).c_str(), box.left,
+                box.top, box.right - box.left, box.bottom - box.top, checked ? 1 : 0,
+                child == focus ? 1 : 0, Utf8(TextOf(child)).c_str());
+  }
+}
+
+}  // namespace
+
+int main() {
+  Probe probe;
+  ::EnumWindows(&CollectTopLevel, reinterpret_cast<LPARAM>(&probe));
+  for (HWND window : probe.windows) {
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &gui);
+    POINT client{0, 0};
+    ::ClientToScreen(window, &client);
+    std::printf(
+        "window %lu %lu %ld %ld %d %s\n",
+        static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(window)),
+        static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(::GetWindow(window, GW_OWNER))),
+        client.x, client.y, gui.hwndActive == window ? 1 : 0, Utf8(TextOf(window)).c_str());
+    PrintControls(window, gui.hwndFocus);
+  }
+  std::fflush(stdout);
+  return 0;
+}
