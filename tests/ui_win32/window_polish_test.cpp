@@ -1,13 +1,15 @@
 // The window's finish on real Win32 windows: the arrow keys inside the type
 // choice, the focus mark at the start, the form and both boxes centred on the
-// work area, a box wide enough for its caption at 96 and 144 dpi, and the box
-// after a build in front with the focus on OK.
+// work area, a box wide enough for its caption and the whole success text
+// shown at 96 and 144 dpi, and the box after a build in front with the focus
+// on OK.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -169,37 +171,48 @@ TEST_F(Win32WindowPolishTest, TheMessageBoxIsWideEnoughForItsWholeCaption) {
       WidthOf(answerer.boxes[0].frame), FrameWidthForCaption(kTitle, 96));
 }
 
+// Folder names of many lengths, of wide and narrow letters: the success text
+// wraps at a different word for each.
+std::string FolderNameOfLength(int length) {
+  return std::string(static_cast<std::size_t>(length), 'm')
+      .replace(0, static_cast<std::size_t>(length / 3), static_cast<std::size_t>(length / 3), 'i');
+}
+constexpr int kFolderNameLengths[] = {1, 4, 7, 11, 16, 22, 29, 37};
+
+// The height the text needs on lines of the label's width, drawn in `font`.
+int NeededHeight(HWND label, HFONT font, const std::wstring& text) {
+  RECT needed{};
+  ::GetClientRect(label, &needed);
+  HDC dc = ::GetDC(label);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(label, dc);
+  return needed.bottom - needed.top;
+}
+
 TEST_F(Win32WindowPolishTest, TheWholeSuccessTextShowsForFolderNamesOfManyLengths) {
   // The label must hold its text on the lines it was measured for, in the
   // font it draws with: a label a few pixels too narrow wraps the last
   // word (or the full stop) onto a line that is cut off.
   Show();
-  for (int length : {1, 4, 7, 11, 16, 22, 29, 37}) {
-    const std::string folder = "C:\\Pakete\\" +
-                               std::string(static_cast<std::size_t>(length), 'm')
-                                   .replace(0, static_cast<std::size_t>(length / 3),
-                                            static_cast<std::size_t>(length / 3), 'i') +
-                               "\\";
+  for (int length : kFolderNameLengths) {
+    const std::string folder = "C:\\Pakete\\" + FolderNameOfLength(length) + "\\";
     const std::string text =
         "Ihre Firmware wurde erstellt und ist nun im Ordner \"" + folder + "output\" verfügbar.";
     SCOPED_TRACE(folder);
-    RECT label{}, needed{};
+    RECT label{};
+    int needed = 0;
     BoxAnswerer answerer({Answer::ClickOk}, [&](const BoxInfo& box) {
       HWND shown = ::GetDlgItem(box.hwnd, ui::win32::kMessageTextId);
       ::GetClientRect(shown, &label);
-      HDC dc = ::GetDC(shown);
-      HGDIOBJ old =
-          ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(shown, WM_GETFONT, 0, 0)));
-      needed = label;
-      const std::wstring wide = platform::Widen(text);
-      ::DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &needed,
-                  DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-      ::SelectObject(dc, old);
-      ::ReleaseDC(shown, dc);
+      needed = NeededHeight(shown, reinterpret_cast<HFONT>(::SendMessageW(shown, WM_GETFONT, 0, 0)),
+                            platform::Widen(text));
     });
     application.ShowMessageBox(Narrow(kTitle), text);
     ASSERT_EQ(answerer.boxes.size(), 1u);
-    EXPECT_LE(needed.bottom - needed.top, label.bottom - label.top)
+    EXPECT_LE(needed, label.bottom - label.top)
         << "the label (" << label.right << " x " << label.bottom << ") cuts off a line";
   }
 }
@@ -313,6 +326,45 @@ TEST(Win32ProgramPolishTest, At144DpiTheProgramsMessageBoxShowsItsWholeCaption) 
   std::printf("the system's error box at 144 dpi: %d px wide, the caption needs %d px\n",
               WidthOf(stop.frame), FrameWidthForCaption(kTitle, 144));
   program->Answer(error);
+}
+
+TEST(Win32ProgramPolishTest, At144DpiTheWholeSuccessTextShowsForFolderNamesOfManyLengths) {
+  // The program at 144 dpi draws the box in its dialog font at that
+  // resolution; the test, at 96 dpi, makes the same font to measure with.
+  LOGFONTW dialogFont{};
+  dialogFont.lfHeight = -::MulDiv(8, 144, 72);
+  dialogFont.lfWeight = FW_NORMAL;
+  dialogFont.lfCharSet = DEFAULT_CHARSET;
+  std::wcscpy(dialogFont.lfFaceName, L"MS Shell Dlg");
+  HFONT font = ::CreateFontIndirectW(&dialogFont);
+  ASSERT_NE(font, nullptr);
+  int serial = 0;
+  for (int length : kFolderNameLengths) {
+    testsupport::TempFolder folder(FolderNameOfLength(length));
+    SCOPED_TRACE(folder.Path());
+    testsupport::MakeFolder(folder / "usbdrv");
+    testsupport::WriteFileBytes(folder / "CompileAs.bat", testsupport::RecordingScript());
+    std::unique_ptr<RunningProgram> program;
+    {
+      SystemDpi dpi(144);
+      program = std::make_unique<RunningProgram>(folder);
+    }
+    ASSERT_NE(program->Main(), nullptr) << "the program did not start";
+    RECT client{};
+    ::GetClientRect(program->Main(), &client);
+    ASSERT_EQ(client.right, ::MulDiv(337, 144, 96)) << "the program runs at 144 dpi";
+    HWND box = program->CreateFirmware(L"ABCDEFGH123456" + std::to_wstring(10 + serial++));
+    ASSERT_NE(box, nullptr);
+    HWND label = ::GetDlgItem(box, ui::win32::kMessageTextId);
+    const std::wstring text = TextOf(label);
+    EXPECT_EQ(Narrow(text), testsupport::kSuccessStart + folder.Path() + testsupport::kSuccessEnd);
+    RECT shown{};
+    ::GetClientRect(label, &shown);
+    EXPECT_LE(NeededHeight(label, font, text), shown.bottom)
+        << "the label (" << shown.right << " x " << shown.bottom << ") cuts off a line";
+    program->Answer(box);
+  }
+  ::DeleteObject(font);
 }
 
 // A window of the test's own that takes the foreground, as the build
