@@ -203,6 +203,29 @@ bool MemoryApplication::AwaitBackground(std::function<void()> work) {
 int MemoryApplication::Run(ui::Form& /*mainForm*/) { return 0; }
 
 // A box as the memory back end shows it: CR LF breaks its lines.
+namespace {
+
+// The caption of the label whose relation (labelFor or describes) is `control`.
+std::string CaptionOfLabelWith(MemoryForm& form, std::string ui::ControlProperties::*relation,
+                               std::string_view control) {
+  for (const auto& p : form.properties.controls) {
+    if (p.kind == ui::ControlKind::Label && p.*relation == control) {
+      return form.Get<ui::Label>(p.name).Caption();
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string MemoryForm::AccessibleName(std::string_view control) {
+  return CaptionOfLabelWith(*this, &ui::ControlProperties::labelFor, control);
+}
+
+std::string MemoryForm::AccessibleDescription(std::string_view control) {
+  return CaptionOfLabelWith(*this, &ui::ControlProperties::describes, control);
+}
+
 ShownBox MakeBox(ShownBox::Kind kind, const std::string& caption, const std::string& text,
                  bool answer) {
   std::string shown = text;

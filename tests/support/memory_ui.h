@@ -125,6 +125,10 @@ class MemoryForm final : public ui::Form {
   std::string focus;
   // Called by a control that is being disabled.
   void Disabling(const ui::Control& control);
+  // What a screen reader would be told of a control: the caption of the
+  // label that names it (labelFor) and of the one that describes it.
+  std::string AccessibleName(std::string_view control);
+  std::string AccessibleDescription(std::string_view control);
 
   bool closed = false;
   ui::FormProperties properties;

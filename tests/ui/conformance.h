@@ -15,12 +15,25 @@ namespace uiconformance {
 
 enum class Key { Enter, Space, Tab, ShiftTab };
 
+// A place on the screen, in its pixels.
+struct Rect {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
 // A box as the user saw it.
 struct Box {
   enum Kind { Message, Error, Warning, Question } kind;
   std::string caption;
   std::string text;  // as shown: its lines separated by "\n"
   std::vector<std::string> buttons;
+  // On a back end with windows (see Driver::HasWindows): whether the box
+  // belongs to the application (no taskbar entry of its own) and the main
+  // window took no input while it was shown; how wide its text is and on how
+  // many lines it shows.
+  bool ofTheApplication = false;
+  bool othersDisabled = false;
+  int textWidth = 0;
+  int textLines = 0;
 };
 
 class Driver {
@@ -44,6 +57,23 @@ class Driver {
   virtual std::string Focus(ui::Form& form) = 0;
   // Whether the back end has no event loop of its own (Run returns at once).
   virtual bool RunsNoLoop() const { return false; }
+  // Whether the back end has real windows on a screen: places, sizes, text
+  // widths, owners. The in-memory one has none, and the rules about them
+  // are not asked of it.
+  virtual bool HasWindows() const { return true; }
+  // The main window's frame on the screen, and the primary screen's work
+  // area (the screen less the taskbar) and whole size.
+  virtual Rect Frame(ui::Form& form) = 0;
+  virtual Rect WorkArea() = 0;
+  virtual Rect Screen() = 0;
+  // A control's place in the client area, and the screen's resolution.
+  virtual Rect Place(ui::Form& form, std::string_view control) = 0;
+  virtual int Dpi() = 0;
+  // The width `text` takes on one line in the control's own font.
+  virtual int TextWidth(ui::Form& form, std::string_view control, std::string_view text) = 0;
+  // What a screen reader is told a control is called, and its description.
+  virtual std::string AccessibleName(ui::Form& form, std::string_view control) = 0;
+  virtual std::string AccessibleDescription(ui::Form& form, std::string_view control) = 0;
   // The text of an edit field that is selected now ("" for none).
   virtual std::string SelectedText(ui::Form& form, std::string_view edit) = 0;
   // Runs `soon` from the event loop once the current call waits in it.

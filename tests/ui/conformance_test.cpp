@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,15 @@ ui::FormProperties ContractForm() {
        .items = {},
        .itemIndex = -1,
        .autoSize = false},
+      {.name = "State",
+       .kind = ControlKind::Label,
+       .bounds = {60, 8, 30, 13},
+       .text = "(gut)",
+       .tabOrder = -1,
+       .items = {},
+       .itemIndex = -1,
+       .autoSize = true,
+       .describes = "Field"},
       {.name = "Group",
        .kind = ControlKind::RadioGroup,
        .bounds = {120, 8, 110, 80},
@@ -116,9 +126,13 @@ TEST_F(ContractTest, SetTextRaisesOnChangeOnlyForARealChangeAndTypingForEveryCha
   EXPECT_EQ(changes, 1);
   field->SetText("xyz");
   EXPECT_EQ(changes, 1);
+  field->SetText("Größe & Maß €");
+  EXPECT_EQ(field->Text(), "Größe & Maß €") << "beyond ASCII, unchanged";
+  EXPECT_EQ(changes, 2);
+  field->SetText("xyz");
   driver->Type(*form, "Field", "1ä3");
   EXPECT_EQ(field->Text(), "xyz1ä3");
-  EXPECT_EQ(changes, 4);
+  EXPECT_EQ(changes, 6);
 }
 
 TEST_F(ContractTest, OnlyPickingAnotherItemRaisesTheGroupsClickWithTheNewSelection) {
@@ -288,6 +302,71 @@ TEST_F(ContractTest, AQuestionOffersJaAndNeinAndOnlyJaSaysYes) {
     EXPECT_EQ(boxes[0].text, "Noch einmal & mehr?\nZweite Zeile");
     EXPECT_EQ(boxes[0].buttons, (std::vector<std::string>{"Ja", "Nein"}));
     EXPECT_EQ(answer, c.yes);
+  }
+}
+
+TEST_F(ContractTest, RunShowsTheMainWindowCentredOnThePrimaryScreensWorkArea) {
+  if (!driver->HasWindows()) GTEST_SKIP() << "the back end has no screen";
+  driver->Show(*form);
+  const Rect frame = driver->Frame(*form), area = driver->WorkArea();
+  EXPECT_LE(std::abs((2 * frame.left + frame.width) - (2 * area.left + area.width)), 4)
+      << "frame " << frame.left << " + " << frame.width << ", area " << area.left << " + "
+      << area.width;
+  EXPECT_LE(std::abs((2 * frame.top + frame.height) - (2 * area.top + area.height)), 4)
+      << "frame " << frame.top << " + " << frame.height << ", area " << area.top << " + "
+      << area.height;
+}
+
+TEST_F(ContractTest, BoundsAreScaledAndAnAutoSizeLabelTakesItsCaptionsWidthKeepingItsLeftEdge) {
+  if (!driver->HasWindows()) GTEST_SKIP() << "the back end has no screen";
+  driver->Show(*form);
+  const int dpi = driver->Dpi();
+  const auto scaled = [dpi](int at96) { return (at96 * dpi + 48) / 96; };
+  const Rect button = driver->Place(*form, "Second");
+  EXPECT_EQ(button.left, scaled(8));
+  EXPECT_EQ(button.top, scaled(56));
+  EXPECT_EQ(button.width, scaled(100));
+  EXPECT_EQ(button.height, scaled(25));
+  auto& label = form->Get<ui::Label>("Name");
+  for (const char* caption : {"Name:", "Ein viel längerer Name:", "N"}) {
+    SCOPED_TRACE(caption);
+    label.SetCaption(caption);
+    const Rect place = driver->Place(*form, "Name");
+    EXPECT_EQ(place.left, scaled(8)) << "the left edge stays";
+    EXPECT_NEAR(place.width, driver->TextWidth(*form, "Name", caption), 1);
+  }
+}
+
+TEST_F(ContractTest, ALabelNamesItsFieldForScreenReadersAndAnotherGivesItsDescription) {
+  driver->Show(*form);
+  EXPECT_EQ(driver->AccessibleName(*form, "Field"), "Name:");
+  EXPECT_EQ(driver->AccessibleDescription(*form, "Field"), "(gut)");
+  form->Get<ui::Label>("State").SetCaption("(falsch)");
+  EXPECT_EQ(driver->AccessibleDescription(*form, "Field"), "(falsch)") << "it follows the label";
+}
+
+TEST_F(ContractTest, BoxesBelongToTheApplicationAndLinesWiderThanHalfTheScreenWrap) {
+  if (!driver->HasWindows()) GTEST_SKIP() << "the back end has no windows";
+  driver->Show(*form);
+  std::string line;
+  while (line.size() < 600) line += "Wort ";
+  line += "Ende.";
+  const auto boxes = driver->Answering([&] {
+    app.ShowMessageBox("Titel", "Kurz.");
+    app.ShowMessageBox("Titel", line);
+    (void)app.AskQuestion("Titel", line);
+  });
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].textLines, 1);
+  for (const Box& box : boxes) {
+    SCOPED_TRACE(box.text.substr(0, 10));
+    EXPECT_TRUE(box.ofTheApplication);
+    EXPECT_TRUE(box.othersDisabled) << "modal for the whole application";
+  }
+  for (const Box* box : {&boxes[1], &boxes[2]}) {
+    EXPECT_EQ(box->text, line) << "wrapped, not changed";
+    EXPECT_GT(box->textLines, 1);
+    EXPECT_LE(box->textWidth, driver->Screen().width / 2);
   }
 }
 

@@ -27,6 +27,19 @@ class MemoryDriver final : public Driver {
   }
   std::string Focus(ui::Form& form) override { return Memory(form).focus; }
   bool RunsNoLoop() const override { return true; }
+  bool HasWindows() const override { return false; }
+  Rect Frame(ui::Form&) override { return {}; }
+  Rect WorkArea() override { return {}; }
+  Rect Screen() override { return {}; }
+  Rect Place(ui::Form&, std::string_view) override { return {}; }
+  int Dpi() override { return 96; }
+  int TextWidth(ui::Form&, std::string_view, std::string_view) override { return 0; }
+  std::string AccessibleName(ui::Form& form, std::string_view control) override {
+    return Memory(form).AccessibleName(control);
+  }
+  std::string AccessibleDescription(ui::Form& form, std::string_view control) override {
+    return Memory(form).AccessibleDescription(control);
+  }
   std::string SelectedText(ui::Form& form, std::string_view edit) override {
     const auto& field = form.Get<memoryui::MemoryEdit>(edit);
     return field.allSelected ? field.Text() : "";
@@ -40,13 +53,8 @@ class MemoryDriver final : public Driver {
     std::vector<Box> seen;
     for (std::size_t i = before; i < application_.boxes.size(); ++i) {
       const auto& box = application_.boxes[i];
-      std::string shown = box.text;
-      for (std::size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.erase(at, 1);
       const Box::Kind kinds[] = {Box::Message, Box::Error, Box::Warning, Box::Question};
-      seen.push_back({kinds[box.kind], box.caption, shown,
-                      box.kind == memoryui::ShownBox::Question
-                          ? std::vector<std::string>{"Ja", "Nein"}
-                          : std::vector<std::string>{"OK"}});
+      seen.push_back({kinds[box.kind], box.caption, box.shown, box.buttons});
     }
     return seen;
   }

@@ -1,12 +1,15 @@
 // The contract's driver for the Qt back end: input as the window system
 // delivers it, read back from the widgets.
+#include <QAccessible>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -70,6 +73,26 @@ class QtDriver final : public Driver {
   std::string SelectedText(ui::Form& form, std::string_view edit) override {
     return Widget<QLineEdit>(form, edit)->selectedText().toStdString();
   }
+  Rect Frame(ui::Form& form) override { return Of(Qt(form).Window()->frameGeometry()); }
+  Rect WorkArea() override { return Of(QGuiApplication::primaryScreen()->availableGeometry()); }
+  Rect Screen() override { return Of(QGuiApplication::primaryScreen()->geometry()); }
+  Rect Place(ui::Form& form, std::string_view control) override {
+    QWidget* widget = Widget<QWidget>(form, control);
+    return Of(QRect(widget->mapTo(Qt(form).Window(), QPoint(0, 0)), widget->size()));
+  }
+  int Dpi() override {
+    return static_cast<int>(QGuiApplication::primaryScreen()->logicalDotsPerInchY() + 0.5);
+  }
+  int TextWidth(ui::Form& form, std::string_view control, std::string_view text) override {
+    return QFontMetrics(Widget<QWidget>(form, control)->font())
+        .horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  }
+  std::string AccessibleName(ui::Form& form, std::string_view control) override {
+    return Accessible(form, control, QAccessible::Name);
+  }
+  std::string AccessibleDescription(ui::Form& form, std::string_view control) override {
+    return Accessible(form, control, QAccessible::Description);
+  }
   void Later(std::function<void()> soon) override { QTimer::singleShot(50, std::move(soon)); }
   std::vector<Box> Answering(const std::function<void()>& action, Reply reply) override {
     std::vector<Box> seen;
@@ -91,6 +114,13 @@ class QtDriver final : public Driver {
           for (QPushButton* button : box.findChildren<QPushButton*>()) {
             if (button->isVisible()) b.buttons.push_back(button->text().remove('&').toStdString());
           }
+          b.ofTheApplication = box.parentWidget() != nullptr && box.isWindow();
+          b.othersDisabled = QApplication::activeModalWidget() == &box;
+          if (auto* label = box.findChild<QLabel*>(QStringLiteral("MessageText"))) {
+            b.textWidth = label->width();
+            b.textLines = (label->height() + QFontMetrics(label->font()).lineSpacing() / 2) /
+                          QFontMetrics(label->font()).lineSpacing();
+          }
           seen.push_back(b);
         },
         [reply](QWidget& box) {
@@ -109,6 +139,12 @@ class QtDriver final : public Driver {
 
  private:
   static QtForm& Qt(ui::Form& form) { return dynamic_cast<QtForm&>(form); }
+  static Rect Of(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
+  static std::string Accessible(ui::Form& form, std::string_view control, QAccessible::Text kind) {
+    QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(Widget<QWidget>(form, control));
+    return accessible != nullptr ? accessible->text(kind).toStdString() : "<none>";
+  }
   template <typename T>
   static T* Widget(ui::Form& form, std::string_view name) {
     auto* widget = Qt(form).Window()->findChild<T*>(

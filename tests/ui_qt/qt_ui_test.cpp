@@ -244,31 +244,6 @@ TEST_F(QtForm1Test, TypingRefreshesTheStatusLineWithItsColourAndWidth) {
   EXPECT_TRUE(Window()->rect().contains(Label2()->geometry()));
 }
 
-TEST_F(QtForm1Test, EditRaisesOnChangeOnlyForARealChange) {
-  int changes = 0;
-  auto handler = form->Edit1->OnChange;
-  form->Edit1->OnChange = [&] {
-    ++changes;
-    handler();
-  };
-  const std::string start = form->Edit1->Text();
-  form->Edit1->SetText(start);
-  EXPECT_EQ(changes, 0);
-  form->Edit1->SetText("abc");
-  EXPECT_EQ(changes, 1);
-  EXPECT_EQ(Label2()->text(), "(noch 13 Zeichen)");
-  Edit1()->setText("abc");  // Qt itself, the same text
-  EXPECT_EQ(changes, 1);
-  form->Edit1->SetText("äöü€");
-  EXPECT_EQ(changes, 2);
-  EXPECT_EQ(form->Edit1->Text(), "äöü€");
-  Show();
-  QTest::keyClick(Edit1(), Qt::Key_End);
-  QTest::keyClicks(Edit1(), QStringLiteral("xy"));
-  EXPECT_EQ(changes, 4);
-  EXPECT_EQ(form->Edit1->Text(), "äöü€xy");
-}
-
 TEST_F(QtForm1Test, TabAndShiftTabVisitButton1Edit1Button2AndTheCheckedItem) {
   Show();
   QWidget* button1 = Widget<QPushButton>("Button1");
@@ -488,27 +463,13 @@ TEST_F(QtForm1Test, TheMessageBoxClosesAlikeByEnterEscOkAndItsCloseBox) {
   }
 }
 
-TEST_F(QtForm1Test, LongMessagesWrapAtHalfTheScreenAndAnEmptyOneStillHasItsBox) {
+TEST_F(QtForm1Test, AnEmptyMessageStillHasItsBox) {
   Show();
-  const int half = QGuiApplication::primaryScreen()->availableGeometry().width() / 2;
-  std::string longText;
-  for (int i = 0; i < 40; ++i) longText += "Seriennummer ";
-  longText += "Ende";
-  {
-    BoxAnswerer answerer;
-    application.ShowMessageBox(kTitle, longText);
-    ASSERT_EQ(answerer.seen.size(), 1u);
-    EXPECT_LE(answerer.seen[0].textSize.width(), half);
-    EXPECT_GE(answerer.seen[0].textSize.height(), 3 * Window()->fontMetrics().height());
-    EXPECT_EQ(answerer.seen[0].text, ToQString(longText));
-  }
-  {
-    BoxAnswerer answerer;
-    application.ShowMessageBox(kTitle, "");
-    ASSERT_EQ(answerer.seen.size(), 1u);
-    EXPECT_EQ(answerer.seen[0].caption, kTitle);
-    EXPECT_EQ(answerer.seen[0].buttons, QStringList{"OK"});
-  }
+  BoxAnswerer answerer;
+  application.ShowMessageBox(kTitle, "");
+  ASSERT_EQ(answerer.seen.size(), 1u);
+  EXPECT_EQ(answerer.seen[0].caption, kTitle);
+  EXPECT_EQ(answerer.seen[0].buttons, QStringList{"OK"});
 }
 
 TEST_F(QtForm1Test, RunEndsWithExitCodeZeroWhenTheWindowIsClosed) {

@@ -85,16 +85,6 @@ TEST_F(Win32FormTest, TheWindowHasAFixedFrameTheCaptionAndTheClientSizeOwnedByTh
   EXPECT_EQ(TextOf(titleWindow), L"Anderer Titel");
 }
 
-TEST_F(Win32FormTest, TheWindowIsCentredInTheWorkAreaWithButton1Focused) {
-  RECT work{}, frame{};
-  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  ::GetWindowRect(Form(), &frame);
-  EXPECT_LE(std::abs((frame.left + frame.right) - (work.left + work.right)), 2);
-  EXPECT_LE(std::abs((frame.top + frame.bottom) - (work.top + work.bottom)), 2);
-  EXPECT_TRUE(::IsWindowVisible(Form()));
-  EXPECT_EQ(::GetFocus(), Control("Button1"));
-}
-
 TEST_F(Win32FormTest, ControlsShowTheirTextsAtTheirPlacesInTheFormsFont) {
   ASSERT_EQ(ui::win32::ScreenDpi(), 96) << "the places below are those of a 96-dpi screen";
   struct {
@@ -202,34 +192,6 @@ TEST_F(Win32FormTest, OnAScreenOfAnotherResolutionLayoutAndFontAreScaledFrom96Dp
   }
 }
 
-TEST_F(Win32FormTest, LabelsFitTheirTextWithTheLeftEdgeFixed) {
-  HWND label2 = Control("Label2");
-  HFONT font = reinterpret_cast<HFONT>(::SendMessageW(label2, WM_GETFONT, 0, 0));
-  auto textWidth = [&](const std::wstring& text) {
-    HDC dc = ::GetDC(label2);
-    HGDIOBJ old = ::SelectObject(dc, font);
-    SIZE size{};
-    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(label2, dc);
-    return size.cx;
-  };
-  const RECT label1 = ClientRectOf(Control("Label1"));
-  EXPECT_EQ(label1.left, 8);
-  EXPECT_EQ(label1.top, 8);
-  EXPECT_EQ(label1.right - label1.left, textWidth(L"Seriennummer:"));
-  EXPECT_EQ(TextOf(Control("Label1")), L"Seriennummer:");
-
-  for (const std::wstring text : {L"(OK)", L"(noch 13 Zeichen)", L"(1 Zeichen zu viel)"}) {
-    form->Label2->SetCaption(Narrow(text));
-    const RECT r = ClientRectOf(label2);
-    EXPECT_EQ(r.left, 88);
-    EXPECT_EQ(r.top, 8);
-    EXPECT_EQ(r.right - r.left, textWidth(text)) << Narrow(text);
-    EXPECT_EQ(TextOf(label2), text);
-  }
-}
-
 TEST_F(Win32FormTest, ControlsAreMadeInTabOrderWithLabel1RightBeforeEdit1) {
   std::vector<HWND> order;
   for (HWND h = ::GetWindow(Form(), GW_CHILD); h != nullptr; h = ::GetWindow(h, GW_HWNDNEXT)) {
@@ -323,21 +285,6 @@ TEST_F(Win32FormTest, TypingRefreshesTheStatusLineInTextAndPaintedColour) {
   TypeInto(edit, L"Q");
   EXPECT_EQ(Narrow(TextOf(label2)), form->Label2->Caption());
   EXPECT_EQ(form->Label2->FontColor(), ui::clRed);
-}
-
-TEST_F(Win32FormTest, SettingTheSameTextRaisesNothingAnotherTextOneChange) {
-  int changes = 0;
-  form->Edit1->OnChange = [&] { ++changes; };
-  const std::string serial = form->Edit1->Text();
-  form->Edit1->SetText(serial);
-  EXPECT_EQ(changes, 0);
-  form->Edit1->SetText("abc");
-  EXPECT_EQ(changes, 1);
-  EXPECT_EQ(form->Edit1->Text(), "abc");
-  // A text beyond ASCII round-trips unchanged.
-  form->Edit1->SetText("Größe & Maß");
-  EXPECT_EQ(changes, 2);
-  EXPECT_EQ(form->Edit1->Text(), "Größe & Maß");
 }
 
 TEST_F(Win32FormTest, PickingAnotherTypeMakesANewSerialOfItPickingTheSameChangesNothing) {

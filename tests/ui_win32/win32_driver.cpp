@@ -2,6 +2,8 @@
 // through the form's dialog manager, read back from the native windows.
 #include <windows.h>
 
+#include <oleacc.h>
+
 #include <deque>
 #include <functional>
 
@@ -34,6 +36,7 @@ class Win32Driver final : public Driver {
  public:
   ui::Application& Application() override { return application_; }
   void Show(ui::Form& form) override {
+    shown_ = Native(form).Handle();
     Native(form).ShowCentred();
     uiwin32test::PumpMessages(Native(form).Handle());
   }
@@ -77,6 +80,44 @@ class Win32Driver final : public Driver {
     if (end <= start || end > text.size()) return "";
     return platform::Narrow(text.substr(start, end - start));
   }
+  Rect Frame(ui::Form& form) override {
+    RECT frame{};
+    ::GetWindowRect(Native(form).Handle(), &frame);
+    return Of(frame);
+  }
+  Rect WorkArea() override {
+    RECT area{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    return Of(area);
+  }
+  Rect Screen() override {
+    return {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  }
+  Rect Place(ui::Form& form, std::string_view control) override {
+    RECT place{};
+    ::GetWindowRect(Native(form).ControlHandle(control), &place);
+    ::MapWindowPoints(nullptr, Native(form).Handle(), reinterpret_cast<POINT*>(&place), 2);
+    return Of(place);
+  }
+  int Dpi() override { return ui::win32::ScreenDpi(); }
+  int TextWidth(ui::Form& form, std::string_view control, std::string_view text) override {
+    HWND hwnd = Native(form).ControlHandle(control);
+    HDC dc = ::GetDC(hwnd);
+    HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+    const std::wstring wide = platform::Widen(text);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(hwnd, dc);
+    return size.cx;
+  }
+  std::string AccessibleName(ui::Form& form, std::string_view control) override {
+    return Accessible(Native(form).ControlHandle(control), &IAccessible::get_accName);
+  }
+  std::string AccessibleDescription(ui::Form& form, std::string_view control) override {
+    return Accessible(Native(form).ControlHandle(control), &IAccessible::get_accDescription);
+  }
   void Later(std::function<void()> soon) override {
     later.push_back(std::move(soon));
     ::SetTimer(nullptr, 0, 50, &RunLater);
@@ -87,9 +128,35 @@ class Win32Driver final : public Driver {
       const uiwin32test::Answer answer = reply == Reply::Yes      ? uiwin32test::Answer::ClickYes
                                          : reply == Reply::Escape ? uiwin32test::Answer::Escape
                                                                   : uiwin32test::Answer::Enter;
-      uiwin32test::BoxAnswerer answerer({answer, answer, answer, answer});
+      // What only the box's own window tells, read while it is shown.
+      struct WhileShown {
+        bool othersDisabled;
+        int textWidth, textLines;
+      };
+      std::vector<WhileShown> shown;
+      uiwin32test::BoxAnswerer answerer(
+          {answer, answer, answer, answer}, [this, &shown](const uiwin32test::BoxInfo& info) {
+            WhileShown s{!::IsWindowEnabled(shown_), 0, 0};
+            if (HWND label = ::GetDlgItem(info.hwnd, ui::win32::kMessageTextId)) {
+              RECT text{};
+              ::GetClientRect(label, &text);
+              HDC dc = ::GetDC(label);
+              HGDIOBJ old = ::SelectObject(
+                  dc, reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+              TEXTMETRICW metrics{};
+              ::GetTextMetricsW(dc, &metrics);
+              ::SelectObject(dc, old);
+              ::ReleaseDC(label, dc);
+              s.textWidth = text.right;
+              s.textLines = metrics.tmHeight > 0
+                                ? (text.bottom + metrics.tmHeight / 2) / metrics.tmHeight
+                                : 0;
+            }
+            shown.push_back(s);
+          });
       action();
-      for (const auto& info : answerer.boxes) {
+      for (std::size_t i = 0; i < answerer.boxes.size(); ++i) {
+        const auto& info = answerer.boxes[i];
         const bool question = info.buttons.size() == 2;
         Box box{question                                         ? Box::Question
                 : info.icon == ::LoadIconW(nullptr, IDI_WARNING) ? Box::Warning
@@ -99,6 +166,13 @@ class Win32Driver final : public Driver {
                 Shown(info.text),
                 {}};
         for (const auto& button : info.buttons) box.buttons.push_back(platform::Narrow(button));
+        box.ofTheApplication = info.owner == application_.ApplicationWindow() &&
+                               !(::GetWindowLongPtrW(info.hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+        if (i < shown.size()) {
+          box.othersDisabled = shown[i].othersDisabled;
+          box.textWidth = shown[i].textWidth;
+          box.textLines = shown[i].textLines;
+        }
         seen.push_back(box);
       }
     }
@@ -107,6 +181,31 @@ class Win32Driver final : public Driver {
 
  private:
   static Win32Form& Native(ui::Form& form) { return dynamic_cast<Win32Form&>(form); }
+  static Rect Of(const RECT& r) {
+    return {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
+            static_cast<int>(r.bottom - r.top)};
+  }
+  // A text of the control's MSAA client object, as a screen reader asks.
+  static std::string Accessible(HWND hwnd,
+                                HRESULT (STDMETHODCALLTYPE IAccessible::*text)(VARIANT, BSTR*)) {
+    IAccessible* accessible = nullptr;
+    if (FAILED(::AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                            reinterpret_cast<void**>(&accessible)))) {
+      return "<no object>";
+    }
+    VARIANT self;
+    ::VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR value = nullptr;
+    std::string result;
+    if ((accessible->*text)(self, &value) == S_OK && value != nullptr) {
+      result = platform::Narrow(std::wstring(value, ::SysStringLen(value)));
+      ::SysFreeString(value);
+    }
+    accessible->Release();
+    return result;
+  }
   // The radio items follow their group box in the z-order.
   static HWND Item(ui::Form& form, std::string_view group, int index) {
     HWND hwnd = Native(form).ControlHandle(group);
@@ -122,6 +221,7 @@ class Win32Driver final : public Driver {
   }
 
   ui::win32::Win32Application application_{ui::win32::WindowSystem::kWindows};
+  HWND shown_ = nullptr;
 };
 
 }  // namespace

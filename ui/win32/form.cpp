@@ -120,6 +120,11 @@ void Win32Form::CreateControls(const ui::FormProperties& properties) {
   const ChildContext context{hwnd_, font_, dpi_, &places_};
   int id = kFirstControlId;
   for (const auto* p : CreationOrder(properties)) controls_.push_back(MakeControl(context, *p, id));
+  for (const auto& p : properties.controls) {
+    if (p.kind == ui::ControlKind::Label && !p.describes.empty()) {
+      DescribeWith(ControlHandle(p.describes), ControlHandle(p.name));
+    }
+  }
 }
 
 Win32Form::~Win32Form() {

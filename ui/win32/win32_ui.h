@@ -53,6 +53,10 @@ void KeepPlacesAgainstWindowManager(bool keep);
 // Watches a window just placed, for a moment, while places are kept.
 void WatchPlacement(HWND window);
 
+// Gives `control` the caption of `label` as its description for screen
+// readers, as it is whenever one asks.
+void DescribeWith(HWND control, HWND label);
+
 // Brings a box that reports something to the front with the keyboard focus
 // where it is, once its modal loop runs; where the system refuses the
 // foreground to this program, the box flashes in the taskbar instead.
