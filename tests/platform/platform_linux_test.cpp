@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -35,15 +34,6 @@ using testsupport::ReadFileBytes;
 using testsupport::TempFolder;
 using testsupport::WaitForFile;
 using testsupport::WriteFileBytes;
-
-// The names in a folder, to see that a failed write leaves nothing behind.
-std::vector<std::string> Names(const TempFolder& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(PlatformLinux, AWriteThatStopsShortIsAStreamWriteErrorAndTheOldFileSurvives) {
   TempFolder folder;
@@ -71,7 +61,7 @@ TEST(PlatformLinux, AWriteThatStopsShortIsAStreamWriteErrorAndTheOldFileSurvives
   ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "0: Stream-Schreibfehler, 4: another error, 5: none";
   EXPECT_EQ(ReadFileBytes(file), "the old header");
-  EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"});
+  EXPECT_EQ(testsupport::NamesIn(folder.Path()), std::vector<std::string>{"usbconfig.h"});
 }
 
 TEST(PlatformLinux, AReaderOfTheOldFileKeepsReadingItWholeWhileANewOneReplacesIt) {
@@ -86,7 +76,7 @@ TEST(PlatformLinux, AReaderOfTheOldFileKeepsReadingItWholeWhileANewOneReplacesIt
   EXPECT_EQ(ReadFileBytes(file), "new");
   std::string rest((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
   EXPECT_EQ(std::string(first, sizeof first) + rest, old);
-  EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"});
+  EXPECT_EQ(testsupport::NamesIn(folder.Path()), std::vector<std::string>{"usbconfig.h"});
 }
 
 TEST(PlatformLinux, AFailedReplacementLeavesTheOldEntryAndNoTemporaryFile) {
@@ -96,7 +86,7 @@ TEST(PlatformLinux, AFailedReplacementLeavesTheOldEntryAndNoTemporaryFile) {
   WriteFileBytes(target + "/inside", "kept");
   EXPECT_THROW(WriteNewFile(target, "new"), Error);
   EXPECT_EQ(ReadFileBytes(target + "/inside"), "kept");
-  EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"});
+  EXPECT_EQ(testsupport::NamesIn(folder.Path()), std::vector<std::string>{"usbconfig.h"});
   // A folder that is gone cannot take the temporary file either.
   const std::string missing = folder / "usbdrv/usbconfig.h";
   try {
@@ -146,7 +136,7 @@ TEST(PlatformLinux, AHeaderWithoutAnyWritePermissionStaysAlsoForRoot) {
   }
   EXPECT_EQ(text, "Datei \"" + file + "\" kann nicht erstellt werden. " + SystemErrorText(EACCES));
   EXPECT_EQ(ReadFileBytes(file), "the old header");
-  EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"});
+  EXPECT_EQ(testsupport::NamesIn(folder.Path()), std::vector<std::string>{"usbconfig.h"});
 }
 
 // Sets or clears a file's or folder's immutable flag; false where the file
@@ -223,7 +213,7 @@ TEST_P(PlatformLinuxUnchangeable, TheOldHeaderStaysWholeAndTheCauseIsNamed) {
   EXPECT_EQ(text, "Datei \"" + file + "\" kann nicht erstellt werden. " +
                       SystemErrorText(static_cast<unsigned long>(lock.ExpectedError())));
   EXPECT_EQ(ReadFileBytes(file), "the old header");
-  EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"});
+  EXPECT_EQ(testsupport::NamesIn(folder.Path()), std::vector<std::string>{"usbconfig.h"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, PlatformLinuxUnchangeable,
@@ -374,7 +364,7 @@ TEST(PlatformLinux, APackageIsHeldByOneLockAtATimeUntilItsScriptHasEnded) {
     EXPECT_FALSE(PackageLock::TryAcquire(folder.Path()).has_value()) << "held until dropped";
   }
   EXPECT_TRUE(PackageLock::TryAcquire(folder.Path()).has_value());
-  EXPECT_EQ(Names(folder), std::vector<std::string>{"CompileAs.bat"});
+  EXPECT_EQ(testsupport::NamesIn(folder.Path()), std::vector<std::string>{"CompileAs.bat"});
 }
 
 TEST(PlatformLinux, APackageFolderThatCanBeEnteredButNotReadIsHeldAsWell) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -22,15 +21,6 @@ using testsupport::ReadFileBytes;
 using testsupport::TempFolder;
 using testsupport::WaitForFile;
 using testsupport::WriteFileBytes;
-
-// The names in a folder, to see that a failed write leaves nothing behind.
-std::vector<std::string> Names(const TempFolder& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(testsupport::FsPath(folder.Path())))
-    names.push_back(Narrow(entry.path().filename().wstring()));
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(PlatformWindows, AFileHeldOpenWithoutSharingCannotBeCreatedAndKeepsItsContents) {
   TempFolder folder("gehalten & offen ä");
@@ -53,7 +43,8 @@ TEST(PlatformWindows, AFileHeldOpenWithoutSharingCannotBeCreatedAndKeepsItsConte
   }
   ::CloseHandle(held);
   EXPECT_EQ(ReadFileBytes(file), "old contents");
-  EXPECT_EQ(Names(folder), std::vector<std::string>{"usbconfig.h"}) << "no temporary file left";
+  EXPECT_EQ(testsupport::NamesIn(folder.Path()), std::vector<std::string>{"usbconfig.h"})
+      << "no temporary file left";
 }
 
 TEST(PlatformWindows, SystemErrorTextComesFromTheSystemWithoutItsFullStop) {
@@ -181,7 +172,8 @@ TEST(PlatformWindows, AnotherMachinesOpenLockFileHoldsThePackageAndNoneIsLeftBeh
     ASSERT_TRUE(lock.has_value());
     EXPECT_TRUE(std::filesystem::exists(testsupport::FsPath(folder / "Firmwaretool.lock")));
   }
-  EXPECT_EQ(Names(folder), std::vector<std::string>{}) << "the lock file goes with the lock";
+  EXPECT_EQ(testsupport::NamesIn(folder.Path()), std::vector<std::string>{})
+      << "the lock file goes with the lock";
 }
 
 TEST(PlatformWindows, APercentSignInTheFolderIsWhatCmdWouldChange) {

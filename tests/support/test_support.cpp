@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -60,6 +61,15 @@ void WriteFileBytes(const std::string& path, std::string_view bytes) {
 }
 
 void MakeFolder(const std::string& path) { fs::create_directories(FsPath(path)); }
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(FsPath(folder))) {
+    names.push_back(ToUtf8(entry.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 bool WaitForFile(const std::string& path) {
   for (int i = 0; i < 400; ++i) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -33,6 +34,8 @@ class TempFolder {
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 void MakeFolder(const std::string& path);
+// The names in a folder, sorted, in UTF-8: to see what a write left behind.
+std::vector<std::string> NamesIn(const std::string& folder);
 
 // Waits up to ten seconds for a file that another process writes; true once it exists.
 bool WaitForFile(const std::string& path);

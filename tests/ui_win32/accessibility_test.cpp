@@ -2,7 +2,6 @@
 // assistive technology asks for it: the edit field takes its name from the
 // label right before it in the z-order, and the other controls have theirs.
 #include <gtest/gtest.h>
-#include <oleacc.h>
 
 #include <memory>
 #include <string>
@@ -10,31 +9,15 @@
 #include "app/mainform/mainform.h"
 #include "app/startup.h"
 #include "tests/support/test_support.h"
+#include "tests/ui_win32/accessible_text.h"
 #include "tests/ui_win32/form_fixture.h"
 #include "ui/win32/win32_ui.h"
 
 namespace uiwin32test {
 namespace {
 
-// The MSAA name of a window's client object, or "<no name>".
-std::wstring AccessibleName(HWND hwnd) {
-  IAccessible* accessible = nullptr;
-  if (FAILED(::AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                          reinterpret_cast<void**>(&accessible))))
-    return L"<no object>";
-  VARIANT self;
-  ::VariantInit(&self);
-  self.vt = VT_I4;
-  self.lVal = CHILDID_SELF;
-  BSTR name = nullptr;
-  std::wstring result = L"<no name>";
-  if (accessible->get_accName(self, &name) == S_OK && name != nullptr) {
-    result.assign(name, ::SysStringLen(name));
-    ::SysFreeString(name);
-  }
-  accessible->Release();
-  return result;
-}
+// The MSAA name of a window's client object.
+std::wstring AccessibleName(HWND hwnd) { return AccessibleText(hwnd, &IAccessible::get_accName); }
 
 class Win32AccessibilityTest : public Win32FormFixture {
  protected:

@@ -2,13 +2,12 @@
 // through the form's dialog manager, read back from the native windows.
 #include <windows.h>
 
-#include <oleacc.h>
-
 #include <deque>
 #include <functional>
 
 #include "platform/windows/wide_text.h"
 #include "tests/ui/conformance.h"
+#include "tests/ui_win32/accessible_text.h"
 #include "tests/ui_win32/boxes.h"
 #include "ui/win32/win32_ui.h"
 
@@ -113,10 +112,12 @@ class Win32Driver final : public Driver {
     return size.cx;
   }
   std::string AccessibleName(ui::Form& form, std::string_view control) override {
-    return Accessible(Native(form).ControlHandle(control), &IAccessible::get_accName);
+    return platform::Narrow(uiwin32test::AccessibleText(Native(form).ControlHandle(control),
+                                                        &IAccessible::get_accName));
   }
   std::string AccessibleDescription(ui::Form& form, std::string_view control) override {
-    return Accessible(Native(form).ControlHandle(control), &IAccessible::get_accDescription);
+    return platform::Narrow(uiwin32test::AccessibleText(Native(form).ControlHandle(control),
+                                                        &IAccessible::get_accDescription));
   }
   void Later(std::function<void()> soon) override {
     later.push_back(std::move(soon));
@@ -184,27 +185,6 @@ class Win32Driver final : public Driver {
   static Rect Of(const RECT& r) {
     return {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
             static_cast<int>(r.bottom - r.top)};
-  }
-  // A text of the control's MSAA client object, as a screen reader asks.
-  static std::string Accessible(HWND hwnd,
-                                HRESULT (STDMETHODCALLTYPE IAccessible::*text)(VARIANT, BSTR*)) {
-    IAccessible* accessible = nullptr;
-    if (FAILED(::AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                            reinterpret_cast<void**>(&accessible)))) {
-      return "<no object>";
-    }
-    VARIANT self;
-    ::VariantInit(&self);
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    BSTR value = nullptr;
-    std::string result;
-    if ((accessible->*text)(self, &value) == S_OK && value != nullptr) {
-      result = platform::Narrow(std::wstring(value, ::SysStringLen(value)));
-      ::SysFreeString(value);
-    }
-    accessible->Release();
-    return result;
   }
   // The radio items follow their group box in the z-order.
   static HWND Item(ui::Form& form, std::string_view group, int index) {

@@ -71,15 +71,20 @@ agree() {
     fail "$3: Windows has its client area at $wx,$wy, the screen at $(x_client "$1")"
 }
 
-# click XWINDOW CAPTION TEXT: a real click in the middle of that control, at
-# the place the X window shows it.
-click() {
-  local line left top width height cx cy
-  line=$(control_line "$2" "$3")
-  [ -n "$line" ] || fail "no control \"$3\" in \"$2\": $(probe)"
-  read -r _ _ left top width height _ <<<"$line"
+# click_line XWINDOW LINE: a real click in the middle of the control of that
+# probe line, at the place the X window shows it.
+click_line() {
+  local left top width height cx cy
+  read -r _ _ left top width height _ <<<"$2"
   read -r cx cy <<<"$(x_client "$1")"
   xdotool mousemove $((cx + left + width / 2)) $((cy + top + height / 2)) click 1
+}
+# click XWINDOW CAPTION TEXT: the same for the control of that text.
+click() {
+  local line
+  line=$(control_line "$2" "$3")
+  [ -n "$line" ] || fail "no control \"$3\" in \"$2\": $(probe)"
+  click_line "$1" "$line"
 }
 
 # field: the serial field's line; checked TEXT / focused TEXT: that control's state.
@@ -116,10 +121,7 @@ before=$(serial)
 click "$main" Firmwaretool "Zufällige SN generieren..."
 wait_for '[ "$(serial)" != "$before" ] && [[ "$(serial)" =~ ^[0-9]{16}$ ]]' 5 ||
   fail "a click on \"Zufällige SN generieren...\" gave no new serial: \"$(serial)\""
-line=$(field)
-read -r _ _ left top width height _ <<<"$line"
-read -r cx cy <<<"$(x_client "$main")"
-xdotool mousemove $((cx + left + width / 2)) $((cy + top + height / 2)) click 1
+click_line "$main" "$(field)"
 wait_for '[ "$(field | cut -d" " -f8)" = 1 ]' 5 || fail "a click on the serial field gave it no focus"
 
 # build: a click on "Firmware erstellen..." and the box after the build, with

@@ -291,20 +291,28 @@ class RunningProgram {
   HWND main_ = nullptr;
 };
 
-TEST(Win32ProgramPolishTest, At144DpiTheProgramsMessageBoxShowsItsWholeCaption) {
-  testsupport::TempFolder folder("Politur 144");
+// A package in `folder` (usbdrv and the recording script) and Firmwaretool.exe
+// started in it at 144 dpi, the system's resolution put back after the start.
+std::unique_ptr<RunningProgram> StartAt144Dpi(const testsupport::TempFolder& folder) {
   testsupport::MakeFolder(folder / "usbdrv");
   testsupport::WriteFileBytes(folder / "CompileAs.bat", testsupport::RecordingScript());
-  testsupport::MakeFolder(firmware::HeaderFilePath(folder.Path()));  // the error box's cause
-  std::unique_ptr<RunningProgram> program;
-  {
-    SystemDpi dpi(144);
-    program = std::make_unique<RunningProgram>(folder);
-  }
-  ASSERT_NE(program->Main(), nullptr) << "the program did not start";
+  SystemDpi dpi(144);
+  return std::make_unique<RunningProgram>(folder);
+}
+
+// The width of the program's client area, which tells the resolution it runs at.
+int ClientWidth(const RunningProgram& program) {
   RECT client{};
-  ::GetClientRect(program->Main(), &client);
-  ASSERT_EQ(client.right, ::MulDiv(337, 144, 96)) << "the program runs at 144 dpi";
+  ::GetClientRect(program.Main(), &client);
+  return client.right;
+}
+
+TEST(Win32ProgramPolishTest, At144DpiTheProgramsMessageBoxShowsItsWholeCaption) {
+  testsupport::TempFolder folder("Politur 144");
+  testsupport::MakeFolder(firmware::HeaderFilePath(folder.Path()));  // the error box's cause
+  const auto program = StartAt144Dpi(folder);
+  ASSERT_NE(program->Main(), nullptr) << "the program did not start";
+  ASSERT_EQ(ClientWidth(*program), ::MulDiv(337, 144, 96)) << "the program runs at 144 dpi";
 
   HWND refusal = program->CreateFirmware(L"ABC");
   ASSERT_NE(refusal, nullptr);
@@ -342,17 +350,9 @@ TEST(Win32ProgramPolishTest, At144DpiTheWholeSuccessTextShowsForFolderNamesOfMan
   for (int length : kFolderNameLengths) {
     testsupport::TempFolder folder(FolderNameOfLength(length));
     SCOPED_TRACE(folder.Path());
-    testsupport::MakeFolder(folder / "usbdrv");
-    testsupport::WriteFileBytes(folder / "CompileAs.bat", testsupport::RecordingScript());
-    std::unique_ptr<RunningProgram> program;
-    {
-      SystemDpi dpi(144);
-      program = std::make_unique<RunningProgram>(folder);
-    }
+    const auto program = StartAt144Dpi(folder);
     ASSERT_NE(program->Main(), nullptr) << "the program did not start";
-    RECT client{};
-    ::GetClientRect(program->Main(), &client);
-    ASSERT_EQ(client.right, ::MulDiv(337, 144, 96)) << "the program runs at 144 dpi";
+    ASSERT_EQ(ClientWidth(*program), ::MulDiv(337, 144, 96)) << "the program runs at 144 dpi";
     HWND box = program->CreateFirmware(L"ABCDEFGH123456" + std::to_wstring(10 + serial++));
     ASSERT_NE(box, nullptr);
     HWND label = ::GetDlgItem(box, ui::win32::kMessageTextId);

@@ -12,26 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/wide_text.h"
+#include "tests/ui_win32/boxes.h"
+
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                        nullptr, nullptr);
-  return out;
-}
-
-// Asked of the window itself: another process's field keeps what was typed
-// only there.
-std::wstring TextOf(HWND window) {
-  wchar_t text[512] = {};
-  ::SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                        2000, nullptr);
-  return text;
-}
+using uiwin32test::TextOf;
 
 std::wstring ClassOf(HWND window) {
   wchar_t name[64] = {};
@@ -57,9 +43,9 @@ void PrintControls(HWND main, HWND focus) {
     ::MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&box), 2);
     const bool checked =
         ::SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED && ClassOf(child) == L"Button";
-    std::printf("control %s %ld %ld %ld %ld %d %d %s\n", Utf8(ClassOf(child)).c_str(), box.left,
-                box.top, box.right - box.left, box.bottom - box.top, checked ? 1 : 0,
-                child == focus ? 1 : 0, Utf8(TextOf(child)).c_str());
+    std::printf("control %s %ld %ld %ld %ld %d %d %s\n", platform::Narrow(ClassOf(child)).c_str(),
+                box.left, box.top, box.right - box.left, box.bottom - box.top, checked ? 1 : 0,
+                child == focus ? 1 : 0, platform::Narrow(TextOf(child)).c_str());
   }
 }
 
@@ -78,7 +64,8 @@ int main() {
         "window %lu %lu %ld %ld %d %s\n",
         static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(window)),
         static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(::GetWindow(window, GW_OWNER))),
-        client.x, client.y, gui.hwndActive == window ? 1 : 0, Utf8(TextOf(window)).c_str());
+        client.x, client.y, gui.hwndActive == window ? 1 : 0,
+        platform::Narrow(TextOf(window)).c_str());
     PrintControls(window, gui.hwndFocus);
   }
   std::fflush(stdout);
