@@ -10,7 +10,8 @@
 namespace app {
 
 void InitializeApplication(ui::Application& application) {
-  application.SetErrorDisplay(&DisplayError);
+  application.SetErrorDisplay(
+      [&application](const std::string& text) { DisplayError(application, text); });
   application.SetTitle(std::string(kApplicationTitle));
 }
 
@@ -37,7 +38,7 @@ int Main(int argc, char** argv) {
     auto application = ui::CreateApplication();
     if (request->action == Action::AskForPackage) {
       InitializeApplication(*application);
-      DisplayMessage(commandline::PackageNeededText());
+      DisplayMessage(*application, commandline::PackageNeededText());
       return commandline::kUsage;
     }
     const std::string folder =

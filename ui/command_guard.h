@@ -7,8 +7,11 @@
 
 namespace ui {
 
+class Application;
+
 // Runs the handler (if any). An exception leaving it is handed, as its text,
-// to the application's error display; then RunGuarded returns normally.
-void RunGuarded(const std::function<void()>& handler) noexcept;
+// to the error display of `application`, the one whose window raised the
+// event; then RunGuarded returns normally.
+void RunGuarded(Application& application, const std::function<void()>& handler) noexcept;
 
 }  // namespace ui

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 #include "ui/command_guard.h"
 
@@ -13,15 +12,7 @@ namespace {
 // What the user reads for an error that carries no text of its own.
 constexpr std::string_view kUnknownError = "Unbekannter Fehler";
 
-Application* current = nullptr;
-
 }  // namespace
-
-Application::Application() { current = this; }
-
-Application::~Application() {
-  if (current == this) current = nullptr;
-}
 
 void Application::DisplayErrorText(const std::string& text) {
   if (errorDisplay_) {
@@ -41,12 +32,7 @@ std::vector<const ControlProperties*> TabStops(const FormProperties& form) {
   return stops;
 }
 
-Application& TheApplication() {
-  if (current == nullptr) throw std::logic_error("no application object");
-  return *current;
-}
-
-void RunGuarded(const std::function<void()>& handler) noexcept {
+void RunGuarded(Application& application, const std::function<void()>& handler) noexcept {
   if (!handler) return;
   std::string text;
   try {
@@ -58,7 +44,7 @@ void RunGuarded(const std::function<void()>& handler) noexcept {
     text = std::string(kUnknownError);
   }
   try {
-    TheApplication().DisplayErrorText(text);
+    application.DisplayErrorText(text);
   } catch (...) {
     // Nothing is left to tell the user with; the event loop goes on.
   }

@@ -172,8 +172,8 @@ using ErrorDisplay = std::function<void(const std::string& text)>;
 // The one application object of the program (or of a test).
 class Application {
  public:
-  Application();
-  virtual ~Application();
+  Application() = default;
+  virtual ~Application() = default;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
@@ -219,9 +219,6 @@ class Application {
 // stops of one order in the order declared): the one order every back end
 // builds its keyboard navigation from.
 std::vector<const ControlProperties*> TabStops(const FormProperties& form);
-
-// The application object alive now; std::logic_error if there is none.
-Application& TheApplication();
 
 // Made by the back end that the build links. Throws std::exception with a
 // German text when the program cannot show windows at all.

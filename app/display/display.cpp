@@ -4,18 +4,15 @@
 
 namespace app {
 
-void DisplayMessage(const std::string& text) {
-  ui::Application& application = ui::TheApplication();
+void DisplayMessage(ui::Application& application, const std::string& text) {
   application.ShowMessageBox(application.Title(), text);
 }
 
-void DisplayWarning(const std::string& text) {
-  ui::Application& application = ui::TheApplication();
+void DisplayWarning(ui::Application& application, const std::string& text) {
   application.ShowWarningBox(application.Title(), text);
 }
 
-bool DisplayQuestion(const std::string& text) {
-  ui::Application& application = ui::TheApplication();
+bool DisplayQuestion(ui::Application& application, const std::string& text) {
   return application.AskQuestion(application.Title(), text);
 }
 
@@ -31,8 +28,7 @@ std::string ApplyFullStopRule(std::string text) {
   return text;
 }
 
-void DisplayError(const std::string& text) {
-  ui::Application& application = ui::TheApplication();
+void DisplayError(ui::Application& application, const std::string& text) {
   application.ShowErrorBox(application.Title(), ApplyFullStopRule(text));
 }
 

@@ -27,11 +27,16 @@ class TForm1::CommandWindow : public firmware::FrontEnd {
  public:
   explicit CommandWindow(TForm1& form) : form_(form) {}
 
-  void ShowMessage(const std::string& text) override { app::DisplayMessage(text); }
+  void ShowMessage(const std::string& text) override {
+    app::DisplayMessage(form_.application_, text);
+  }
   void ShowError(const std::string& text) override { throw CommandError(text); }
-  void ShowWarning(const std::string& text) override { app::DisplayWarning(text); }
+  void ShowWarning(const std::string& text) override {
+    app::DisplayWarning(form_.application_, text);
+  }
   bool ConfirmReuse(const std::string& used) override {
-    return app::DisplayQuestion(used + "\r\n\r\n" + std::string(firmware::kReuseQuestion));
+    return app::DisplayQuestion(form_.application_,
+                                used + "\r\n\r\n" + std::string(firmware::kReuseQuestion));
   }
   // Whatever could start a second run or change the serial under the
   // running build waits for its end; Edit1 stays readable but takes no
@@ -89,7 +94,7 @@ TForm1::TForm1(ui::Application& application, std::string programFolder)
   Edit1->OnChange = [this] { Edit1Change(Edit1); };
   Button2->OnClick = [this] { Button2Click(Button2); };
   RadioGroup1->OnClick = [this] { RadioGroup1Click(RadioGroup1); };
-  ui::RunGuarded([this] { FormCreate(nullptr); });
+  ui::RunGuarded(application_, [this] { FormCreate(nullptr); });
 }
 
 TForm1::~TForm1() = default;

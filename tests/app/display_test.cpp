@@ -42,10 +42,10 @@ TEST(FullStopRule, AppendsOneFullStopOnlyAfterACharacterAboveTheFullStop) {
 TEST(Displays, BothBoxesCarryTheApplicationTitle) {
   MemoryApplication application;
   InitializeApplication(application);
-  DisplayMessage("Sie haben zu wenig Zeichen eingegeben!");
-  DisplayMessage("");
-  DisplayMessage("C:\\A & B\\output");
-  DisplayError("Zugriff verweigert");
+  DisplayMessage(application, "Sie haben zu wenig Zeichen eingegeben!");
+  DisplayMessage(application, "");
+  DisplayMessage(application, "C:\\A & B\\output");
+  DisplayError(application, "Zugriff verweigert");
   ASSERT_EQ(application.boxes.size(), 4u);
   for (const ShownBox& box : application.boxes)
     EXPECT_EQ(box.caption, "VARELUMEN DMX512 Interface Compiler");
@@ -56,13 +56,14 @@ TEST(Displays, BothBoxesCarryTheApplicationTitle) {
   EXPECT_EQ(application.boxes[3].text, "Zugriff verweigert.");
 }
 
-TEST(CommandGuard, AnErrorEndsOnlyItsHandlerAndIsShownAfterTheFullStopRule) {
-  MemoryApplication application;
+TEST(CommandGuard, AnErrorEndsOnlyItsHandlerAndIsShownByItsApplicationAfterTheFullStopRule) {
+  MemoryApplication application, other;
   InitializeApplication(application);
+  InitializeApplication(other);
   std::string steps;
-  ui::RunGuarded([&] {
+  ui::RunGuarded(application, [&] {
     steps += "outer;";
-    ui::RunGuarded([&] {
+    ui::RunGuarded(application, [&] {
       steps += "inner;";
       throw std::runtime_error("innen kaputt");
     });
@@ -70,14 +71,15 @@ TEST(CommandGuard, AnErrorEndsOnlyItsHandlerAndIsShownAfterTheFullStopRule) {
     throw std::runtime_error("außen kaputt");
     steps += "never;";
   });
-  ui::RunGuarded([] { throw 42; });
-  ui::RunGuarded(nullptr);
+  ui::RunGuarded(application, [] { throw 42; });
+  ui::RunGuarded(application, nullptr);
   EXPECT_EQ(steps, "outer;inner;outer goes on;");
   ASSERT_EQ(application.boxes.size(), 3u);
   EXPECT_EQ(application.boxes[0].text, "innen kaputt.");
   EXPECT_EQ(application.boxes[1].text, "außen kaputt.");
   EXPECT_EQ(application.boxes[2].kind, ShownBox::Error);
   EXPECT_FALSE(application.boxes[2].text.empty());
+  EXPECT_TRUE(other.boxes.empty()) << "made later, it shows nothing of the first one's errors";
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ void MemoryEdit::SetText(const std::string& text) {
   if (text == text_) return;
   text_ = text;
   ++changeEvents;
-  ui::RunGuarded(OnChange);
+  ui::RunGuarded(form.application, OnChange);
 }
 
 void MemoryEdit::UserChange(std::string text) {
@@ -20,7 +20,7 @@ void MemoryEdit::UserChange(std::string text) {
   if (text == text_ || readOnly_ || !enabled_) return;
   text_ = std::move(text);
   ++changeEvents;
-  ui::RunGuarded(OnChange);
+  ui::RunGuarded(form.application, OnChange);
 }
 
 void MemoryEdit::Type(std::string_view text) {
@@ -47,8 +47,8 @@ void MemoryEdit::ReplaceAll(const std::string& text) { UserChange(text); }
 namespace {
 
 // A control being disabled hands the focus on first.
-void SetEnabledOn(MemoryForm* form, const ui::Control& control, bool enabled, bool& flag) {
-  if (!enabled && form != nullptr) form->Disabling(control);
+void SetEnabledOn(MemoryForm& form, const ui::Control& control, bool enabled, bool& flag) {
+  if (!enabled) form.Disabling(control);
   flag = enabled;
 }
 
@@ -60,43 +60,32 @@ void MemoryButton::SetEnabled(bool enabled) { SetEnabledOn(form, *this, enabled,
 void MemoryRadioGroup::SetEnabled(bool enabled) { SetEnabledOn(form, *this, enabled, enabled_); }
 
 void MemoryButton::Click() {
-  if (enabled_) ui::RunGuarded(OnClick);
+  if (enabled_) ui::RunGuarded(form.application, OnClick);
 }
 
 void MemoryRadioGroup::Pick(int index) {
   if (index == index_ || !enabled_) return;
   index_ = index;
-  ui::RunGuarded(OnClick);
+  ui::RunGuarded(form.application, OnClick);
 }
 
-MemoryForm::MemoryForm(const ui::FormProperties& p) : properties(p) {
+MemoryForm::MemoryForm(const ui::FormProperties& p, ui::Application& owner)
+    : properties(p), application(owner) {
   for (const auto& control : p.controls) {
     std::unique_ptr<ui::Control> made;
     switch (control.kind) {
-      case ui::ControlKind::Label: {
-        auto label = std::make_unique<MemoryLabel>(control);
-        label->form = this;
-        made = std::move(label);
+      case ui::ControlKind::Label:
+        made = std::make_unique<MemoryLabel>(control, *this);
         break;
-      }
-      case ui::ControlKind::Edit: {
-        auto edit = std::make_unique<MemoryEdit>(control);
-        edit->form = this;
-        made = std::move(edit);
+      case ui::ControlKind::Edit:
+        made = std::make_unique<MemoryEdit>(control, *this);
         break;
-      }
-      case ui::ControlKind::Button: {
-        auto button = std::make_unique<MemoryButton>(control);
-        button->form = this;
-        made = std::move(button);
+      case ui::ControlKind::Button:
+        made = std::make_unique<MemoryButton>(control, *this);
         break;
-      }
-      case ui::ControlKind::RadioGroup: {
-        auto group = std::make_unique<MemoryRadioGroup>(control);
-        group->form = this;
-        made = std::move(group);
+      case ui::ControlKind::RadioGroup:
+        made = std::make_unique<MemoryRadioGroup>(control, *this);
         break;
-      }
     }
     controls_.emplace(control.name, std::move(made));
   }
@@ -181,7 +170,7 @@ void MemoryForm::Disabling(const ui::Control& control) {
 }
 
 std::unique_ptr<ui::Form> MemoryApplication::CreateForm(const ui::FormProperties& properties) {
-  auto form = std::make_unique<MemoryForm>(properties);
+  auto form = std::make_unique<MemoryForm>(properties, *this);
   mainForm_ = form.get();
   return form;
 }

@@ -21,11 +21,12 @@ enum class Key { Enter, Space, Tab, ShiftTab };
 
 class MemoryLabel final : public ui::Label {
  public:
-  explicit MemoryLabel(const ui::ControlProperties& p) : name_(p.name), caption_(p.text) {}
+  MemoryLabel(const ui::ControlProperties& p, MemoryForm& owner)
+      : form(owner), name_(p.name), caption_(p.text) {}
   const std::string& Name() const override { return name_; }
   bool Enabled() const override { return enabled_; }
   void SetEnabled(bool enabled) override;
-  MemoryForm* form = nullptr;
+  MemoryForm& form;
   std::string Caption() const override { return caption_; }
   void SetCaption(const std::string& caption) override { caption_ = caption; }
   ui::Color FontColor() const override { return color_; }
@@ -39,11 +40,12 @@ class MemoryLabel final : public ui::Label {
 
 class MemoryEdit final : public ui::Edit {
  public:
-  explicit MemoryEdit(const ui::ControlProperties& p) : name_(p.name), text_(p.text) {}
+  MemoryEdit(const ui::ControlProperties& p, MemoryForm& owner)
+      : form(owner), name_(p.name), text_(p.text) {}
   const std::string& Name() const override { return name_; }
   bool Enabled() const override { return enabled_; }
   void SetEnabled(bool enabled) override;
-  MemoryForm* form = nullptr;
+  MemoryForm& form;
   std::string Text() const override { return text_; }
   void SetText(const std::string& text) override;
   bool ReadOnly() const override { return readOnly_; }
@@ -70,11 +72,12 @@ class MemoryEdit final : public ui::Edit {
 
 class MemoryButton final : public ui::Button {
  public:
-  explicit MemoryButton(const ui::ControlProperties& p) : name_(p.name), caption_(p.text) {}
+  MemoryButton(const ui::ControlProperties& p, MemoryForm& owner)
+      : form(owner), name_(p.name), caption_(p.text) {}
   const std::string& Name() const override { return name_; }
   bool Enabled() const override { return enabled_; }
   void SetEnabled(bool enabled) override;
-  MemoryForm* form = nullptr;
+  MemoryForm& form;
   const std::string& Caption() const { return caption_; }
   // The user clicks the button; a disabled one raises nothing.
   void Click();
@@ -86,12 +89,12 @@ class MemoryButton final : public ui::Button {
 
 class MemoryRadioGroup final : public ui::RadioGroup {
  public:
-  explicit MemoryRadioGroup(const ui::ControlProperties& p)
-      : name_(p.name), items_(p.items), index_(p.itemIndex) {}
+  MemoryRadioGroup(const ui::ControlProperties& p, MemoryForm& owner)
+      : form(owner), name_(p.name), items_(p.items), index_(p.itemIndex) {}
   const std::string& Name() const override { return name_; }
   bool Enabled() const override { return enabled_; }
   void SetEnabled(bool enabled) override;
-  MemoryForm* form = nullptr;
+  MemoryForm& form;
   int ItemIndex() const override { return index_; }
   void SetItemIndex(int index) override { index_ = index; }
   const std::vector<std::string>& Items() const { return items_; }
@@ -108,7 +111,8 @@ class MemoryRadioGroup final : public ui::RadioGroup {
 
 class MemoryForm final : public ui::Form {
  public:
-  explicit MemoryForm(const ui::FormProperties& properties);
+  // The application shows the errors its controls' handlers raise.
+  MemoryForm(const ui::FormProperties& properties, ui::Application& application);
   ui::Control& Find(std::string_view name) override;
   void Close() override { closed = true; }
   ui::NativeWindow NativeHandle() const override { return ui::NativeWindow::None; }
@@ -132,6 +136,7 @@ class MemoryForm final : public ui::Form {
 
   bool closed = false;
   ui::FormProperties properties;
+  ui::Application& application;
 
  private:
   // The tab stops in order, as focus names, skipping disabled controls.

@@ -30,10 +30,8 @@ void Package::WithWaitingScript() const {
              kWriteFirmwareSh +
              "echo ended > \"$d/ended\"; exit 0 #\r\n"
              "@echo off\r\n"
-             "echo started> \"%~dp0started\"\r\n"
-             ":wait\r\n"
-             "if not exist \"%~dp0go\" goto wait\r\n" +
-             kWriteFirmwareCmd + "echo ended> \"%~dp0ended\"\r\n");
+             "echo started> \"%~dp0started\"\r\n" +
+             kWaitForGoCmd + kWriteFirmwareCmd + "echo ended> \"%~dp0ended\"\r\n");
 }
 
 void Package::LetScriptEnd() const { WriteFileBytes(folder_ / "go", ""); }

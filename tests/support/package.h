@@ -20,6 +20,10 @@ inline constexpr char kWriteFirmwareSh[] =
 inline constexpr char kWriteFirmwareCmd[] =
     "if not exist \"%~dp0output\" mkdir \"%~dp0output\"\r\n"
     "cmd /u /c echo %*> \"%~dp0output\\firmware.bin\"\r\n";
+// A batch file's lines that wait until the file "go" is beside it.
+inline constexpr char kWaitForGoCmd[] =
+    ":wait\r\n"
+    "if not exist \"%~dp0go\" goto wait\r\n";
 
 // The build script that records its parameters as "[...]" CR LF in
 // args.txt beside itself, for /bin/sh and cmd.exe alike; the file

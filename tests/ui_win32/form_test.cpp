@@ -422,10 +422,8 @@ TEST_F(Win32FormTest, WhileTheBuildRunsItsCommandsAreDisabledAndOnlyItsEndIsRepo
   // Runs until the test lets it end.
   testsupport::WriteFileBytes(folder / "CompileAs.bat",
                               std::string("@echo off\r\n"
-                                          "echo [%*]>> \"%~dp0runs.txt\"\r\n"
-                                          ":wait\r\n"
-                                          "if not exist \"%~dp0go\" goto wait\r\n") +
-                                  testsupport::kWriteFirmwareCmd +
+                                          "echo [%*]>> \"%~dp0runs.txt\"\r\n") +
+                                  testsupport::kWaitForGoCmd + testsupport::kWriteFirmwareCmd +
                                   "echo ended> \"%~dp0ended\"\r\n");
   const std::string serial = form->Edit1->Text();
   bool endedBeforeTheBox = false;

@@ -393,10 +393,8 @@ TEST(Win32ProgramPolishTest, AfterABuildItsBoxComesToTheFrontWithTheFocusOnOk) {
   // Runs until the test lets it end.
   testsupport::WriteFileBytes(folder / "CompileAs.bat",
                               std::string("@echo off\r\n"
-                                          "echo [%*]>> \"%~dp0runs.txt\"\r\n"
-                                          ":wait\r\n"
-                                          "if not exist \"%~dp0go\" goto wait\r\n") +
-                                  testsupport::kWriteFirmwareCmd);
+                                          "echo [%*]>> \"%~dp0runs.txt\"\r\n") +
+                                  testsupport::kWaitForGoCmd + testsupport::kWriteFirmwareCmd);
   RunningProgram program(folder);
   ASSERT_NE(program.Main(), nullptr);
   ::PostMessageW(program.Child(L"Button", L"Firmware erstellen..."), BM_CLICK, 0, 0);

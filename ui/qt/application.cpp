@@ -81,7 +81,7 @@ void QtApplication::SetTitle(const std::string& title) {
 }
 
 std::unique_ptr<ui::Form> QtApplication::CreateForm(const ui::FormProperties& properties) {
-  auto form = std::make_unique<QtForm>(properties);
+  auto form = std::make_unique<QtForm>(properties, *this);
   mainWindow_ = form->Window();
   // What a taskbar shows that takes the icon name (_NET_WM_ICON_NAME): the
   // application title, as the Windows program's taskbar button does.

@@ -126,8 +126,11 @@ void QtLabel::FitToText() {
   label_->resize(hint.width(), std::max(height_, hint.height()));
 }
 
-QtEdit::QtEdit(const ui::ControlProperties& p, QWidget* parent)
-    : name_(p.name), reported_(ToQString(p.text)), edit_(new QLineEdit(parent)) {
+QtEdit::QtEdit(const ui::ControlProperties& p, QWidget* parent, ui::Application& application)
+    : name_(p.name),
+      application_(application),
+      reported_(ToQString(p.text)),
+      edit_(new QLineEdit(parent)) {
   edit_->setObjectName(ToQString(p.name));
   edit_->setGeometry(ScaledRect(p.bounds));
   edit_->setFocusPolicy(Qt::StrongFocus);
@@ -156,25 +159,28 @@ void QtEdit::SetText(const std::string& text) {
 void QtEdit::TextChanged(const QString& text) {
   if (text == reported_) return;
   reported_ = text;
-  ui::RunGuarded(OnChange);
+  ui::RunGuarded(application_, OnChange);
 }
 
-QtButton::QtButton(const ui::ControlProperties& p, QWidget* parent)
-    : name_(p.name), button_(new PushButton(ToQString(p.text), parent)) {
+QtButton::QtButton(const ui::ControlProperties& p, QWidget* parent, ui::Application& application)
+    : name_(p.name), application_(application), button_(new PushButton(ToQString(p.text), parent)) {
   button_->setObjectName(ToQString(p.name));
   button_->setGeometry(ScaledRect(p.bounds));
   button_->setFocusPolicy(Qt::StrongFocus);
   button_->setAutoDefault(false);
   button_->setDefault(false);
-  QObject::connect(button_, &QPushButton::clicked, button_, [this] { ui::RunGuarded(OnClick); });
+  QObject::connect(button_, &QPushButton::clicked, button_,
+                   [this] { ui::RunGuarded(application_, OnClick); });
 }
 
 // Qt moves the focus on to the next widget when the focused one is disabled.
 bool QtButton::Enabled() const { return button_->isEnabled(); }
 void QtButton::SetEnabled(bool enabled) { SetEnabledAndDraw(button_, enabled); }
 
-QtRadioGroup::QtRadioGroup(const ui::ControlProperties& p, QWidget* parent)
+QtRadioGroup::QtRadioGroup(const ui::ControlProperties& p, QWidget* parent,
+                           ui::Application& application)
     : name_(p.name),
+      application_(application),
       index_(-1),
       box_(new QGroupBox(ToQString(p.text), parent)),
       group_(new QButtonGroup(box_)) {
@@ -237,7 +243,7 @@ void QtRadioGroup::Picked(int index) {
   if (index == index_) return;
   UpdateTabStop();
   index_ = index;
-  ui::RunGuarded(OnClick);
+  ui::RunGuarded(application_, OnClick);
 }
 
 }  // namespace ui::qt

@@ -33,7 +33,8 @@ void FormWindow::changeEvent(QEvent* event) {
   }
 }
 
-QtForm::QtForm(const ui::FormProperties& p) : window_(std::make_unique<FormWindow>()) {
+QtForm::QtForm(const ui::FormProperties& p, ui::Application& application)
+    : window_(std::make_unique<FormWindow>()) {
   QWidget& window = *window_;
   window.setObjectName(ToQString(p.name));
   window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -51,19 +52,19 @@ QtForm::QtForm(const ui::FormProperties& p) : window_(std::make_unique<FormWindo
         made = std::make_unique<QtLabel>(control, &window);
         break;
       case ui::ControlKind::Edit: {
-        auto edit = std::make_unique<QtEdit>(control, &window);
+        auto edit = std::make_unique<QtEdit>(control, &window, application);
         focusable.push_back(edit->Widget());
         made = std::move(edit);
         break;
       }
       case ui::ControlKind::Button: {
-        auto button = std::make_unique<QtButton>(control, &window);
+        auto button = std::make_unique<QtButton>(control, &window, application);
         focusable.push_back(button->Widget());
         made = std::move(button);
         break;
       }
       case ui::ControlKind::RadioGroup: {
-        auto group = std::make_unique<QtRadioGroup>(control, &window);
+        auto group = std::make_unique<QtRadioGroup>(control, &window, application);
         focusable = group->Items();
         made = std::move(group);
         break;

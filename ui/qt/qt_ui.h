@@ -65,7 +65,7 @@ class QtLabel final : public ui::Label {
 
 class QtEdit final : public ui::Edit {
  public:
-  QtEdit(const ui::ControlProperties& properties, QWidget* parent);
+  QtEdit(const ui::ControlProperties& properties, QWidget* parent, ui::Application& application);
   const std::string& Name() const override { return name_; }
   bool Enabled() const override;
   void SetEnabled(bool enabled) override;
@@ -78,13 +78,14 @@ class QtEdit final : public ui::Edit {
  private:
   void TextChanged(const QString& text);
   std::string name_;
-  QString reported_;  // the text OnChange last reported
+  ui::Application& application_;  // shows what OnChange raises
+  QString reported_;              // the text OnChange last reported
   QLineEdit* edit_;
 };
 
 class QtButton final : public ui::Button {
  public:
-  QtButton(const ui::ControlProperties& properties, QWidget* parent);
+  QtButton(const ui::ControlProperties& properties, QWidget* parent, ui::Application& application);
   const std::string& Name() const override { return name_; }
   bool Enabled() const override;
   void SetEnabled(bool enabled) override;
@@ -92,12 +93,14 @@ class QtButton final : public ui::Button {
 
  private:
   std::string name_;
+  ui::Application& application_;  // shows what OnClick raises
   QPushButton* button_;
 };
 
 class QtRadioGroup final : public ui::RadioGroup {
  public:
-  QtRadioGroup(const ui::ControlProperties& properties, QWidget* parent);
+  QtRadioGroup(const ui::ControlProperties& properties, QWidget* parent,
+               ui::Application& application);
   const std::string& Name() const override { return name_; }
   bool Enabled() const override;
   void SetEnabled(bool enabled) override;
@@ -111,6 +114,7 @@ class QtRadioGroup final : public ui::RadioGroup {
   void Picked(int index);
   void UpdateTabStop();
   std::string name_;
+  ui::Application& application_;  // shows what OnClick raises
   int index_;
   QGroupBox* box_;
   QButtonGroup* group_;
@@ -118,7 +122,8 @@ class QtRadioGroup final : public ui::RadioGroup {
 
 class QtForm final : public ui::Form {
  public:
-  explicit QtForm(const ui::FormProperties& properties);
+  // The controls' handlers raise their errors to `application`.
+  QtForm(const ui::FormProperties& properties, ui::Application& application);
   ~QtForm() override;
   ui::Control& Find(std::string_view name) override;
   void Close() override;

@@ -92,7 +92,7 @@ void Win32Application::SetTitle(const std::string& title) {
 }
 
 std::unique_ptr<ui::Form> Win32Application::CreateForm(const ui::FormProperties& properties) {
-  auto form = std::make_unique<Win32Form>(properties, appWindow_);
+  auto form = std::make_unique<Win32Form>(properties, appWindow_, *this);
   mainWindow_ = form->Handle();
   return form;
 }

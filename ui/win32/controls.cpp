@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/platform.h"
@@ -60,7 +61,8 @@ void EnableWindows(const std::vector<HWND>& windows, bool enabled) {
 ui::Color FromColorRef(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
 
 // What every control's wrapper shares: its name, its window (a radio
-// group's box) and its enabled state, which covers all of its windows.
+// group's box), its enabled state, which covers all of its windows, and the
+// application that shows what its handlers raise.
 template <typename Kind>
 class Win32Wrapper : public Kind, public Win32Control {
  public:
@@ -71,18 +73,24 @@ class Win32Wrapper : public Kind, public Win32Control {
   void SetEnabled(bool enabled) override { EnableWindows(Windows(), enabled); }
 
  protected:
-  explicit Win32Wrapper(std::string name) : name_(std::move(name)) {}
+  Win32Wrapper(const ChildContext& context, std::string name)
+      : name_(std::move(name)), application_(context.application) {}
+  // Runs one of the control's handlers under the command guard.
+  void Raise(const std::function<void()>& handler) { ui::RunGuarded(application_, handler); }
   // The control's windows, for enabling them together.
   virtual std::vector<HWND> Windows() const { return {hwnd_}; }
 
   std::string name_;
   HWND hwnd_ = nullptr;
+
+ private:
+  ui::Application& application_;
 };
 
 class Win32Label final : public Win32Wrapper<ui::Label> {
  public:
   Win32Label(const ChildContext& context, const ui::ControlProperties& p, int id)
-      : Win32Wrapper(p.name), autoSize_(p.autoSize) {
+      : Win32Wrapper(context, p.name), autoSize_(p.autoSize) {
     // Each label starts a group of its own, so that the arrow keys of the
     // dialog manager never count it into the radio items before it.
     hwnd_ = MakeChild(context, L"STATIC", platform::Widen(p.text), WS_GROUP | SS_LEFT | SS_NOPREFIX,
@@ -138,7 +146,7 @@ class Win32Label final : public Win32Wrapper<ui::Label> {
 class Win32Edit final : public Win32Wrapper<ui::Edit> {
  public:
   Win32Edit(const ChildContext& context, const ui::ControlProperties& p, int id)
-      : Win32Wrapper(p.name), reported_(platform::Widen(p.text)) {
+      : Win32Wrapper(context, p.name), reported_(platform::Widen(p.text)) {
     hwnd_ = MakeChild(context, L"EDIT", reported_, WS_TABSTOP | WS_GROUP | ES_LEFT | ES_AUTOHSCROLL,
                       WS_EX_CLIENTEDGE, p.bounds, id);
     reported_ = WindowText(hwnd_);
@@ -168,7 +176,7 @@ class Win32Edit final : public Win32Wrapper<ui::Edit> {
     std::wstring now = WindowText(hwnd_);
     if (now == reported_) return;
     reported_ = std::move(now);
-    ui::RunGuarded(OnChange);
+    Raise(OnChange);
   }
 
   std::wstring reported_;
@@ -177,12 +185,12 @@ class Win32Edit final : public Win32Wrapper<ui::Edit> {
 class Win32Button final : public Win32Wrapper<ui::Button> {
  public:
   Win32Button(const ChildContext& context, const ui::ControlProperties& p, int id)
-      : Win32Wrapper(p.name) {
+      : Win32Wrapper(context, p.name) {
     hwnd_ = MakeChild(context, L"BUTTON", platform::Widen(p.text),
                       WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, p.bounds, id);
   }
   void Command(HWND, int code) override {
-    if (code == BN_CLICKED) ui::RunGuarded(OnClick);
+    if (code == BN_CLICKED) Raise(OnClick);
   }
 };
 
@@ -192,7 +200,7 @@ class Win32Button final : public Win32Wrapper<ui::Button> {
 class Win32RadioGroup final : public Win32Wrapper<ui::RadioGroup> {
  public:
   Win32RadioGroup(const ChildContext& context, const ui::ControlProperties& p, int& id)
-      : Win32Wrapper(p.name) {
+      : Win32Wrapper(context, p.name) {
     hwnd_ = MakeChild(context, L"BUTTON", platform::Widen(p.text), WS_GROUP | BS_GROUPBOX, 0,
                       p.bounds, id++);
     // The items share the height below the caption evenly, as the designer
@@ -241,7 +249,7 @@ class Win32RadioGroup final : public Win32Wrapper<ui::RadioGroup> {
     if (picked == index_) return;
     index_ = picked;
     UpdateTabStop();
-    ui::RunGuarded(OnClick);
+    Raise(OnClick);
   }
 
  private:

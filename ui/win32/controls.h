@@ -14,13 +14,14 @@
 namespace ui::win32 {
 
 // What a control needs of its form while it is made: the parent, the font,
-// the resolution, and the list where each window's place at 96 dpi is kept
-// for a change of resolution.
+// the resolution, the list where each window's place at 96 dpi is kept for a
+// change of resolution, and the application its handlers' errors go to.
 struct ChildContext {
   HWND parent;
   HFONT font;
   int dpi;
   std::vector<std::pair<HWND, ui::Bounds>>* places;
+  ui::Application& application;
 };
 
 // What the form asks of each of its controls.

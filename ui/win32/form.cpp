@@ -62,8 +62,8 @@ void Win32Form::SetBusy(bool busy) {
   }
 }
 
-Win32Form::Win32Form(const ui::FormProperties& properties, HWND owner)
-    : dpi_(ScreenDpi()), fontProperties_(properties.font) {
+Win32Form::Win32Form(const ui::FormProperties& properties, HWND owner, ui::Application& application)
+    : application_(application), dpi_(ScreenDpi()), fontProperties_(properties.font) {
   RegisterFormClass();
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
   RECT frame{0, 0, ScaledTo(properties.clientWidth, dpi_), ScaledTo(properties.clientHeight, dpi_)};
@@ -117,7 +117,7 @@ void Win32Form::ChangeResolution(int dpi, const RECT& frame) {
 }
 
 void Win32Form::CreateControls(const ui::FormProperties& properties) {
-  const ChildContext context{hwnd_, font_, dpi_, &places_};
+  const ChildContext context{hwnd_, font_, dpi_, &places_, application_};
   int id = kFirstControlId;
   for (const auto* p : CreationOrder(properties)) controls_.push_back(MakeControl(context, *p, id));
   for (const auto& p : properties.controls) {

@@ -71,7 +71,8 @@ class Win32Control;
 // A fixed-size main window with its controls, in the tab order.
 class Win32Form final : public ui::Form {
  public:
-  Win32Form(const ui::FormProperties& properties, HWND owner);
+  // The controls' handlers raise their errors to `application`.
+  Win32Form(const ui::FormProperties& properties, HWND owner, ui::Application& application);
   ~Win32Form() override;
 
   ui::Control& Find(std::string_view name) override;
@@ -103,6 +104,7 @@ class Win32Form final : public ui::Form {
   HFONT MakeFont() const;
   void ChangeResolution(int dpi, const RECT& frame);
 
+  ui::Application& application_;
   HWND hwnd_ = nullptr;
   int dpi_;
   ui::FontProperties fontProperties_;
