@@ -209,10 +209,10 @@ Outcome FirmwareCommand::Build() {
                                                   std::string(kNotRecordedAfter));
   }
   if (!found) {
-    return EndWithWarning(Outcome::NotVerified, std::string(kNotVerifiedBefore) + folder_ +
-                                                    std::string(kOutputFolderName) +
-                                                    std::string(kNotVerifiedMiddle) + serial_ +
-                                                    std::string(kNotVerifiedAfter));
+    return EndWithWarning(Outcome::NotVerified,
+                          "\"" + scriptName + std::string(kNotVerifiedBefore) + folder_ +
+                              std::string(kOutputFolderName) + std::string(kNotVerifiedMiddle) +
+                              serial_ + std::string(kNotVerifiedAfter));
   }
   return EndWithMessage(Outcome::Built, SuccessMessage(folder_));
 }

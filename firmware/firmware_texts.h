@@ -107,10 +107,9 @@ inline constexpr std::string_view kNotRecordedMiddle =
 inline constexpr std::string_view kNotRecordedAfter =
     ". Bitte tragen Sie sie von Hand ein, damit sie nicht noch einmal vergeben wird.";
 
-// <kNotVerifiedBefore><package folder><kOutputFolderName><kNotVerifiedMiddle><serial>
-// <kNotVerifiedAfter>
-inline constexpr std::string_view kNotVerifiedBefore =
-    "\"CompileAs.bat\" hat Erfolg gemeldet, aber der Ordner \"";
+// "\""<the script's name, kScriptName or kShellScriptName><kNotVerifiedBefore>
+// <package folder><kOutputFolderName><kNotVerifiedMiddle><serial><kNotVerifiedAfter>
+inline constexpr std::string_view kNotVerifiedBefore = "\" hat Erfolg gemeldet, aber der Ordner \"";
 inline constexpr std::string_view kNotVerifiedMiddle =
     "\" enthält keine neue Firmware mit der Seriennummer \"";
 inline constexpr std::string_view kNotVerifiedAfter =

@@ -538,6 +538,15 @@ TEST_F(FirmwareCommandTest, WhereBatchFilesDoNotRunAShellScriptBesideThemRunsIns
   EXPECT_EQ(failing.Steps().back(),
             "error: Die Firmware konnte nicht erstellt werden: "
             "\"CompileAs.sh\" endete mit dem Status 3.");
+  // So does the warning about a success without the firmware.
+  std::filesystem::remove_all(testsupport::FsPath(package / "output"));
+  WriteFileBytes(package / "CompileAs.sh", "exit 0\n");
+  RecordingFrontEnd claiming;
+  claiming.reuse = true;
+  FirmwareCommand unverified(package.Path(), claiming);
+  EXPECT_EQ(unverified.Run("ABCDEFGH12345678"), Outcome::NotVerified);
+  EXPECT_EQ(claiming.Steps().back().rfind("warning: \"CompileAs.sh\" hat Erfolg gemeldet, ", 0), 0u)
+      << claiming.Steps().back();
 }
 
 TEST(LineSplitter, SplitsAtLineFeedsAcrossPiecesAndKeepsTheLastPartialLine) {
