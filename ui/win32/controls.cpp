@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <functional>
 #include <stdexcept>
 
 #include "platform/platform.h"
@@ -75,16 +74,12 @@ class Win32Wrapper : public Kind, public Win32Control {
  protected:
   Win32Wrapper(const ChildContext& context, std::string name)
       : name_(std::move(name)), application_(context.application) {}
-  // Runs one of the control's handlers under the command guard.
-  void Raise(const std::function<void()>& handler) { ui::RunGuarded(application_, handler); }
   // The control's windows, for enabling them together.
   virtual std::vector<HWND> Windows() const { return {hwnd_}; }
 
   std::string name_;
   HWND hwnd_ = nullptr;
-
- private:
-  ui::Application& application_;
+  ui::Application& application_;  // shows what the handlers raise
 };
 
 class Win32Label final : public Win32Wrapper<ui::Label> {
@@ -176,7 +171,7 @@ class Win32Edit final : public Win32Wrapper<ui::Edit> {
     std::wstring now = WindowText(hwnd_);
     if (now == reported_) return;
     reported_ = std::move(now);
-    Raise(OnChange);
+    ui::RunGuarded(application_, OnChange);
   }
 
   std::wstring reported_;
@@ -190,7 +185,7 @@ class Win32Button final : public Win32Wrapper<ui::Button> {
                       WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, p.bounds, id);
   }
   void Command(HWND, int code) override {
-    if (code == BN_CLICKED) Raise(OnClick);
+    if (code == BN_CLICKED) ui::RunGuarded(application_, OnClick);
   }
 };
 
@@ -249,7 +244,7 @@ class Win32RadioGroup final : public Win32Wrapper<ui::RadioGroup> {
     if (picked == index_) return;
     index_ = picked;
     UpdateTabStop();
-    Raise(OnClick);
+    ui::RunGuarded(application_, OnClick);
   }
 
  private:
