@@ -18,7 +18,13 @@ void InitializeApplication(ui::Application& application) {
 int RunProgram(ui::Application& application, const std::string& packageFolder) {
   InitializeApplication(application);
   mainform::TForm1 form1(application, packageFolder);
-  return application.Run(form1.Window());
+  // A signal (Linux) is taken like the user's close: a build that runs is
+  // ended, awaited and recorded before the program ends as it was asked.
+  platform::DeferEndRequests([&application] { application.CloseMainWindowFromAnyThread(); });
+  const int code = application.Run(form1.Window());
+  platform::DeferEndRequests({});
+  platform::EndAsRequested();
+  return code;
 }
 
 int Main(int argc, char** argv) {

@@ -10,6 +10,7 @@
 #include "firmware/ledger.h"
 #include "firmware/usb_config_header.h"
 #include "serial/serial_check.h"
+#include "serial/utf16.h"
 
 namespace firmware {
 
@@ -55,7 +56,12 @@ Outcome FirmwareCommand::Run(const std::string& serial) {
 
 bool FirmwareCommand::Admit(const std::string& serial) {
   lock_.reset();
+  ledger_.reset();
   serial_ = serial;
+  if (serial::FirstInvalidUtf8(serial) != std::string_view::npos) {
+    EndWithMessage(Outcome::SerialRefused, std::string(kSerialNotUtf8));
+    return false;
+  }
   switch (serial::CheckSerialLength(serial).state) {
     case serial::SerialLengthState::TooLong:
       EndWithMessage(Outcome::SerialRefused, std::string(kTooManyCharacters));
@@ -85,33 +91,45 @@ bool FirmwareCommand::Admit(const std::string& serial) {
   if (!before || !MayUse(*before)) return false;
   // Held from before the header is written until the script has ended, so
   // that no other build in this package reads this run's header or writes
-  // its own under it, nor records the serial meanwhile.
-  lock_ = platform::PackageLock::TryAcquire(folder_);
+  // its own under it, nor records a serial meanwhile.
+  try {
+    lock_ = platform::PackageLock::TryAcquire(folder_);
+  } catch (const platform::Error& error) {
+    EndWithError(Outcome::NotLocked, error.what());
+    return false;
+  }
   if (!lock_) {
     EndWithMessage(Outcome::Busy, std::string(kBuildRunningHere));
     return false;
   }
-  const auto now = ReadTheLedger();
-  if (!now || !MayUse(*now)) return false;
+  // What another build recorded while the question was open counts too.
+  ledger_ = ReadTheLedger();
+  if (!ledger_ || !MayUse(*ledger_)) return false;
   outcome_ = Outcome::Running;
   return true;
 }
 
-std::optional<std::vector<LedgerEntry>> FirmwareCommand::ReadTheLedger() {
+std::optional<Ledger> FirmwareCommand::ReadTheLedger() {
   try {
-    return ReadLedger(folder_);
+    Ledger ledger = Ledger::Read(folder_);
+    platform::CheckAppendable(LedgerPath(folder_));
+    return ledger;
   } catch (const LedgerError& error) {
     EndWithError(Outcome::LedgerBroken, error.what());
-    return std::nullopt;
+  } catch (const platform::Error& error) {
+    EndWithError(Outcome::NotRecorded, std::string(kLedgerNotWritableBefore) + error.what() +
+                                           std::string(kLedgerNotWritableAfter));
   }
+  return std::nullopt;
 }
 
-bool FirmwareCommand::MayUse(const std::vector<LedgerEntry>& entries) {
-  const LedgerEntry* used = FindSerial(entries, serial_);
+bool FirmwareCommand::MayUse(const Ledger& ledger) {
+  const LedgerEntry* used = ledger.Used(serial_);
   if (used == nullptr || reuseConfirmed_) return true;
-  const std::string text = std::string(kSerialUsedBefore) + serial_ +
-                           std::string(kSerialUsedMiddle) + GermanDate(used->created) +
-                           std::string(kSerialUsedAfter);
+  const std::string text =
+      std::string(kSerialUsedBefore) + serial_ + std::string(kSerialUsedMiddle) +
+      GermanDate(used->created) +
+      std::string(used->result == LedgerResult::Started ? kSerialStartedAfter : kSerialUsedAfter);
   lock_.reset();
   reuseConfirmed_ = frontEnd_.ConfirmReuse(text);
   if (!reuseConfirmed_) outcome_ = Outcome::SerialUsed;
@@ -128,33 +146,88 @@ std::string FirmwareCommand::WriteHeader(const std::string& serial) {
   return header;
 }
 
+// Shared with the waiting thread, which outlives Build when the front end
+// is closed first: it hands lines to the front end only while Build still
+// waits for it.
+struct FirmwareCommand::Await {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  FrontEnd* listener = nullptr;
+  std::optional<platform::StartedScript> started;
+  platform::ScriptOutcome outcome;
+};
+
+void FirmwareCommand::EndTheScript(Await& await) {
+  std::unique_lock<std::mutex> hold(await.mutex);
+  if (await.done) return;
+  // Where the script has no console of its own it is asked to end, and
+  // made to when it does not within a few seconds; on Windows it ends in
+  // its console, and is awaited.
+  await.started->Interrupt(false);
+  if (!await.ended.wait_for(hold, kGraceToEnd, [&await] { return await.done; })) {
+    await.started->Interrupt(true);
+    await.ended.wait(hold, [&await] { return await.done; });
+  }
+}
+
+void FirmwareCommand::Abandon() {
+  std::shared_ptr<Await> running;
+  {
+    const std::lock_guard<std::mutex> hold(abandonMutex_);
+    abandoned_ = true;
+    running = await_;
+  }
+  if (running) EndTheScript(*running);
+}
+
+bool FirmwareCommand::Record(LedgerResult result, const std::string& firmware,
+                             const std::string& sha256, std::string* cause) {
+  try {
+    ledger_->Append({serial_, IsoUtc(settings_.clock()), firmware, sha256, result});
+    return true;
+  } catch (const platform::Error& error) {
+    if (cause != nullptr) *cause = error.what();
+    return false;
+  }
+}
+
 Outcome FirmwareCommand::Build() {
   const std::string script = ScriptPath(folder_);
   if (!platform::FileExists(script)) {
     return EndWithMessage(Outcome::ScriptMissing, MissingScriptMessage());
   }
-
-  // Shared with the waiting thread, which outlives this call when the front
-  // end is closed first: it hands lines to the front end only while this
-  // call still waits for it.
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    FrontEnd* listener = nullptr;
-    std::optional<platform::StartedScript> started;
-    platform::ScriptOutcome outcome;
-  };
-  auto shared = std::make_shared<Shared>();
+  auto shared = std::make_shared<Await>();
+  {
+    const std::lock_guard<std::mutex> hold(abandonMutex_);
+    if (abandoned_) {
+      lock_.reset();
+      outcome_ = Outcome::Abandoned;
+      return outcome_;
+    }
+  }
+  // Written ahead: should the program die while the script runs, the
+  // serial counts as used.
+  if (std::string cause; !Record(LedgerResult::Started, {}, {}, &cause)) {
+    return EndWithError(Outcome::NotRecorded, std::string(kNotRecordedAheadBefore) + serial_ +
+                                                  std::string(kNotRecordedMiddle) + cause +
+                                                  std::string(kNotRecordedAheadAfter));
+  }
   shared->listener = &frontEnd_;
 
   frontEnd_.BuildStarting();
   const std::int64_t started = settings_.clock();
-  try {
-    shared->started = platform::StartScript(script, serial_, settings_.owner, settings_.console);
-  } catch (const platform::Error& error) {
-    frontEnd_.BuildEnded();
-    return EndWithError(Outcome::NotStarted, error.what());
+  {
+    const std::lock_guard<std::mutex> hold(abandonMutex_);
+    try {
+      shared->started = platform::StartScript(script, serial_, settings_.owner, settings_.console);
+    } catch (const platform::Error& error) {
+      Record(LedgerResult::Failed);
+      frontEnd_.BuildEnded();
+      return EndWithError(Outcome::NotStarted, error.what());
+    }
+    lock_->ShareWith(*shared->started);
+    await_ = shared;
   }
   const bool awaited = frontEnd_.AwaitScript([shared] {
     LineSplitter lines([&shared](std::string_view line) {
@@ -169,43 +242,40 @@ Outcome FirmwareCommand::Build() {
     shared->ended.notify_all();
   });
   {
-    std::unique_lock<std::mutex> hold(shared->mutex);
+    const std::lock_guard<std::mutex> hold(shared->mutex);
     shared->listener = nullptr;
-    if (!awaited) {
-      // The front end is closing. The package stays held until the script
-      // has ended: where it has no console of its own it is ended, and
-      // made to end when it does not within a few seconds.
-      shared->started->Interrupt(false);
-      if (!shared->ended.wait_for(hold, kGraceToEnd, [&shared] { return shared->done; })) {
-        shared->started->Interrupt(true);
-        shared->ended.wait(hold, [&shared] { return shared->done; });
-      }
-    }
+  }
+  // The front end is closing: the package stays held until the script has
+  // ended, and its outcome is recorded; the front end is told nothing more.
+  if (!awaited) EndTheScript(*shared);
+  {
+    const std::lock_guard<std::mutex> hold(abandonMutex_);
+    await_.reset();
   }
   frontEnd_.BuildEnded();
-  if (!awaited) {
+  const auto abandon = [this] {
     lock_.reset();
     outcome_ = Outcome::Abandoned;
     return outcome_;
-  }
+  };
   const std::string scriptName = script.substr(script.find_last_of("\\/") + 1);
   if (const auto failure = BuildFailureMessage(shared->outcome, scriptName)) {
+    Record(LedgerResult::Failed);
+    if (!awaited) return abandon();
     return EndWithError(Outcome::Failed, *failure);
   }
 
-  // The script claimed success: the serial may be on a device soon, so it
-  // is recorded whether or not its firmware is found, still under the lock.
+  // The script claimed success: the serial may be on a device soon, so its
+  // line says so whether or not its firmware is found, still under the lock.
   const auto found = FindFirmware(folder_, serial_, started);
-  LedgerEntry entry{serial_, IsoUtc(settings_.clock()), {}, {}};
-  if (found) {
-    entry.firmware = found->relativePath;
-    entry.sha256 = found->sha256;
-  }
-  try {
-    AppendToLedger(folder_, entry);
-  } catch (const platform::Error& error) {
+  std::string cause;
+  const bool recorded =
+      found ? Record(LedgerResult::Built, found->relativePath, found->sha256, &cause)
+            : Record(LedgerResult::NoFirmware, {}, {}, &cause);
+  if (!awaited) return abandon();
+  if (!recorded) {
     return EndWithError(Outcome::NotRecorded, std::string(kNotRecordedBefore) + serial_ +
-                                                  std::string(kNotRecordedMiddle) + error.what() +
+                                                  std::string(kNotRecordedMiddle) + cause +
                                                   std::string(kNotRecordedAfter));
   }
   if (!found) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,7 @@ enum class Outcome {
   PackageRefused,     // a package folder that the script cannot be started from
   ScriptMissing,      // no CompileAs.bat in the package
   Busy,               // another build holds the package
+  NotLocked,          // the package's lock file can neither be made nor opened
   HeaderNotWritten,   // usbdrv/usbconfig.h could not be replaced
   NotStarted,         // the script could not be read or started
   Failed,             // the script ended with another status or was killed
@@ -30,7 +33,7 @@ enum class Outcome {
   SerialUsed,         // the ledger holds the serial, and it was not to be used again
   LedgerBroken,       // the ledger cannot be read or has a broken line
   NotVerified,        // status 0, but output/ holds no new firmware with the serial
-  NotRecorded,        // built, but the ledger could not take the serial
+  NotRecorded,        // the ledger could not take the serial (before or after the build)
   ScriptNotRunnable,  // a Windows batch file where batch files do not run
 };
 
@@ -86,19 +89,28 @@ class FirmwareCommand {
   // The whole command for one serial.
   Outcome Run(const std::string& serial);
 
-  // Judges the serial (length, characters), the package folder and the
-  // ledger (a serial built before is asked about), then takes the package's
-  // lock, which keeps every other build out of the package until Build has
-  // awaited the script. Tells the front end a refusal and returns false.
+  // Judges the serial (UTF-8, length, characters), the package folder and
+  // the ledger (a serial used before is asked about; a ledger that cannot
+  // take a line is refused), then takes the package's lock, which keeps
+  // every other build out of the package until Build has awaited the
+  // script, and judges the serial again by the ledger as read under the
+  // lock. Tells the front end a refusal and returns false.
   bool Admit(const std::string& serial);
   // Writes usbdrv/usbconfig.h for the admitted serial (nothing when usbdrv
   // is no folder) and returns the header's text. A failure ends the run.
   std::string WriteHeader(const std::string& serial);
-  // Starts the script with the admitted serial and awaits it; after status
-  // 0 looks for the firmware in output/ and records the serial in the
-  // ledger; lets the package go, then tells the front end how the build
-  // ended.
+  // Records the admitted serial in the ledger as started, starts the script
+  // with it and awaits it; after status 0 looks for the firmware in
+  // output/; records the outcome in the ledger; lets the package go, then
+  // tells the front end how the build ended. However the wait ends (the
+  // front end closed, Abandon), the script's end is awaited and recorded
+  // before the package is let go.
   Outcome Build();
+
+  // The program is asked to end (a signal, a closed console), from any
+  // thread: a script that runs is asked to end, and made to within a few
+  // seconds; one that has not started yet is not started.
+  void Abandon();
 
   // How the last run ended, or Running while it goes on.
   Outcome LastOutcome() const { return outcome_; }
@@ -110,17 +122,30 @@ class FirmwareCommand {
   Outcome EndWithMessage(Outcome outcome, const std::string& text);
   Outcome EndWithWarning(Outcome outcome, const std::string& text);
   Outcome EndWithError(Outcome outcome, const std::string& text);
-  // The ledger's entries, or nullopt once the run has ended with its error.
-  std::optional<std::vector<LedgerEntry>> ReadTheLedger();
+  // The ledger, checked to take a line, or nullopt once the run has ended
+  // with its error.
+  std::optional<Ledger> ReadTheLedger();
   // Whether the serial may be built: new, or its reuse confirmed.
-  bool MayUse(const std::vector<LedgerEntry>& entries);
+  bool MayUse(const Ledger& ledger);
+  // Adds the outcome of the build to the ledger; false when it could not.
+  bool Record(LedgerResult result, const std::string& firmware = {}, const std::string& sha256 = {},
+              std::string* cause = nullptr);
+  struct Await;
+  // Ends the awaited script: asked first, then made to.
+  static void EndTheScript(Await& await);
 
   std::string folder_;
   FrontEnd& frontEnd_;
   StartSettings settings_;
   std::string serial_;
   std::optional<platform::PackageLock> lock_;
+  std::optional<Ledger> ledger_;
   bool reuseConfirmed_ = false;
+  // The running script's wait, shared with the thread that waits and with
+  // Abandon.
+  std::mutex abandonMutex_;
+  bool abandoned_ = false;
+  std::shared_ptr<Await> await_;
   Outcome outcome_ = Outcome::Built;
 };
 

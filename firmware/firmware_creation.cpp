@@ -112,6 +112,11 @@ std::optional<std::string> ForbiddenCharacterMessage(std::string_view serial) {
 }
 
 std::optional<std::string> ProgramFolderMessage(const std::string& programFolder) {
+  if (const auto longest = platform::LongestScriptFolder();
+      longest && serial::Utf16Length(programFolder) > *longest) {
+    return std::string(kFolderTooLongBefore) + programFolder + std::string(kFolderTooLongMiddle) +
+           std::to_string(*longest) + std::string(kFolderTooLongAfter);
+  }
   const auto changed = platform::CharacterTheShellWouldChange(programFolder);
   if (!changed) return std::nullopt;
   return std::string(kFolderRefusalBefore) + programFolder + std::string(kFolderRefusalMiddle) +

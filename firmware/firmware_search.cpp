@@ -49,7 +49,9 @@ std::optional<FoundFirmware> FindFirmware(const std::string& packageFolder, std:
   auto entries = platform::ListFolder(folder);
   // The newest first: a build that writes several files names the last one.
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return a.modified != b.modified ? a.modified > b.modified : a.name < b.name;
+    return a.modifiedNanoseconds != b.modifiedNanoseconds
+               ? a.modifiedNanoseconds > b.modifiedNanoseconds
+               : a.name < b.name;
   });
   for (const platform::FolderEntry& entry : entries) {
     if (!entry.isFile || entry.size > kLargestFirmware) continue;

@@ -75,22 +75,43 @@ inline constexpr std::string_view kBatchFileOnlyAfter =
 
 // The ledger of serials beside the build script.
 inline constexpr std::string_view kLedgerName = "Seriennummern.csv";
-inline constexpr std::string_view kLedgerHeading = "Seriennummer;Erstellt (UTC);Firmware;SHA-256";
+inline constexpr std::string_view kLedgerHeading =
+    "Seriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis";
+// The heading of the ledgers written before each build's start was
+// recorded: four fields, each line a firmware built.
+inline constexpr std::string_view kLedgerOldHeading =
+    "Seriennummer;Erstellt (UTC);Firmware;SHA-256";
+// The fifth field: what the line records of a build.
+inline constexpr std::string_view kResultStarted = "gestartet";
+inline constexpr std::string_view kResultBuilt = "erstellt";
+inline constexpr std::string_view kResultNoFirmware = "ohne Firmware";
+inline constexpr std::string_view kResultFailed = "fehlgeschlagen";
 // <kLedgerBroken><path><kLedgerBrokenLine><line number>: <what is wrong><kLedgerBrokenAfter>
 inline constexpr std::string_view kLedgerBroken = "Die Liste der Seriennummern \"";
 inline constexpr std::string_view kLedgerBrokenLine = "\" ist in Zeile ";
 inline constexpr std::string_view kLedgerBrokenAfter =
     ". Bitte berichtigen Sie die Datei; es wurde nichts geschrieben oder gestartet.";
 inline constexpr std::string_view kLedgerNoHeading =
-    "damit beginnt keine Liste (erwartet: Seriennummer;Erstellt (UTC);Firmware;SHA-256)";
-inline constexpr std::string_view kLedgerFieldCount = "sie hat nicht genau vier Felder";
+    "damit beginnt keine Liste (erwartet: Seriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis)";
+inline constexpr std::string_view kLedgerFieldCount = "sie hat nicht vier oder fünf Felder";
 inline constexpr std::string_view kLedgerOpenQuote = "ein Anführungszeichen wird nicht geschlossen";
+inline constexpr std::string_view kLedgerUnknownResult =
+    "ihr Ergebnis ist nicht \"gestartet\", \"erstellt\", \"ohne Firmware\" oder "
+    "\"fehlgeschlagen\"";
+inline constexpr std::string_view kLedgerNotUtf8 =
+    "sie ist nicht in UTF-8 gespeichert (in einer Tabellenkalkulation: Speichern unter "
+    "\"CSV UTF-8\")";
 inline constexpr std::string_view kLedgerNoSerial = "sie nennt keine Seriennummer";
 
 // <kSerialUsedBefore><serial><kSerialUsedMiddle><date><kSerialUsedAfter>, then
 // kReuseQuestion in the window or kReuseRefused on the command line.
 inline constexpr std::string_view kSerialUsedBefore = "Die Seriennummer \"";
 inline constexpr std::string_view kSerialUsedMiddle = "\" wurde am ";
+// Instead of kSerialUsedAfter, for a build whose end was never recorded.
+inline constexpr std::string_view kSerialStartedAfter =
+    " für eine Firmware verwendet; ob sie erstellt wurde, ist nicht eingetragen (das Programm "
+    "wurde während der Erstellung beendet). Zwei Geräte mit derselben Seriennummer können an "
+    "einem USB-Bus nicht auseinandergehalten werden.";
 inline constexpr std::string_view kSerialUsedAfter =
     " schon für eine Firmware vergeben. Zwei Geräte mit derselben Seriennummer können an einem "
     "USB-Bus nicht auseinandergehalten werden.";
@@ -106,6 +127,28 @@ inline constexpr std::string_view kNotRecordedMiddle =
     "\" konnte nicht in die Liste der Seriennummern eingetragen werden: ";
 inline constexpr std::string_view kNotRecordedAfter =
     ". Bitte tragen Sie sie von Hand ein, damit sie nicht noch einmal vergeben wird.";
+// Before the script starts: <kNotRecordedAheadBefore><serial><kNotRecordedMiddle>
+// <the system's text><kNotRecordedAheadAfter>
+inline constexpr std::string_view kNotRecordedAheadBefore = "Die Seriennummer \"";
+inline constexpr std::string_view kNotRecordedAheadAfter =
+    ". Die Firmware wurde nicht erstellt; das Skript wurde nicht gestartet.";
+// <kLedgerNotWritableBefore><the system's text><kLedgerNotWritableAfter>
+inline constexpr std::string_view kLedgerNotWritableBefore =
+    "Die Liste der Seriennummern kann nicht ergänzt werden: ";
+inline constexpr std::string_view kLedgerNotWritableAfter =
+    " Es wurde nichts geschrieben oder gestartet.";
+
+// For a serial that is not UTF-8 (a command line in another encoding).
+inline constexpr std::string_view kSerialNotUtf8 =
+    "Die Seriennummer ist kein gültiger UTF-8-Text. Es wurde nichts geschrieben oder gestartet.";
+
+// <kFolderTooLongBefore><folder><kFolderTooLongMiddle><most characters>
+// <kFolderTooLongAfter>
+inline constexpr std::string_view kFolderTooLongBefore = "Der Pfad des Ordners \"";
+inline constexpr std::string_view kFolderTooLongMiddle =
+    "\" ist zu lang, um darin ein Skript zu starten (höchstens ";
+inline constexpr std::string_view kFolderTooLongAfter =
+    " Zeichen). Bitte legen Sie das Firmwarepaket in einen Ordner mit kürzerem Pfad.";
 
 // "\""<the script's name, kScriptName or kShellScriptName><kNotVerifiedBefore>
 // <package folder><kOutputFolderName><kNotVerifiedMiddle><serial><kNotVerifiedAfter>

@@ -1,5 +1,6 @@
 #include "firmware/ledger.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -20,47 +21,86 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
                     std::string(kLedgerBrokenAfter));
 }
 
-// The fields of one line (without its line end), as RFC 4180 reads them.
-// False when a quote is left open.
-bool SplitFields(std::string_view line, std::vector<std::string>& fields) {
-  fields.assign(1, std::string());
-  std::size_t at = 0;
-  bool quoted = false;
-  bool fieldStart = true;
-  while (at < line.size()) {
-    const char c = line[at++];
-    if (quoted) {
-      if (c != '"') {
-        fields.back() += c;
-      } else if (at < line.size() && line[at] == '"') {
-        fields.back() += '"';
-        ++at;
+// Reads the records of a ledger's text as a spreadsheet reads them (RFC
+// 4180 with ";"): a quoted field may hold ";", quotes doubled, and line
+// breaks; CR LF, LF and a lone CR at the very end end a record.
+class RecordReader {
+ public:
+  explicit RecordReader(std::string_view text) : text_(text) {}
+
+  // The next record's fields and the number of the line it begins on;
+  // false at the end. `openQuote` tells a quote left open at the end.
+  bool Next(std::vector<std::string>& fields, std::size_t& lineNumber, bool& openQuote) {
+    if (at_ >= text_.size()) return false;
+    fields.assign(1, std::string());
+    lineNumber = line_;
+    bool quoted = false;
+    bool fieldStart = true;
+    while (at_ < text_.size()) {
+      const char c = text_[at_++];
+      if (c == '\n') ++line_;
+      if (quoted) {
+        if (c != '"') {
+          fields.back() += c;
+        } else if (at_ < text_.size() && text_[at_] == '"') {
+          fields.back() += '"';
+          ++at_;
+        } else {
+          quoted = false;
+        }
+      } else if (c == '"' && fieldStart) {
+        quoted = true;
+      } else if (c == ';') {
+        fields.emplace_back();
+        fieldStart = true;
+        continue;
+      } else if (c == '\n') {
+        break;
+      } else if (c == '\r' && (at_ == text_.size() || text_[at_] == '\n')) {
+        // The CR of a line end, or a lone one that ends the file.
       } else {
-        quoted = false;
+        fields.back() += c;
       }
-    } else if (c == '"' && fieldStart) {
-      quoted = true;
-    } else if (c == ';') {
-      fields.emplace_back();
-      fieldStart = true;
-      continue;
-    } else {
-      fields.back() += c;
+      fieldStart = false;
     }
-    fieldStart = false;
+    openQuote = quoted;
+    return true;
   }
-  return !quoted;
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::size_t line_ = 1;
+};
+
+// The fields of a heading line, for the comparison with what a record
+// holds.
+std::vector<std::string> HeadingFields(std::string_view heading) {
+  std::vector<std::string> fields;
+  std::size_t lineNumber = 0;
+  bool openQuote = false;
+  RecordReader(heading).Next(fields, lineNumber, openQuote);
+  return fields;
+}
+
+std::optional<LedgerResult> ResultOf(std::string_view word) {
+  for (LedgerResult result : {LedgerResult::Started, LedgerResult::Built, LedgerResult::NoFirmware,
+                              LedgerResult::Failed}) {
+    if (word == ResultWord(result)) return result;
+  }
+  return std::nullopt;
 }
 
 // A field as written: an apostrophe in front where a spreadsheet would
-// read a formula, quotes where the field needs them.
+// read a formula, quotes where the field needs them (a line break inside
+// quotes stays inside its field).
 std::string Field(std::string_view value, bool guardFormula) {
   std::string text;
   if (guardFormula && !value.empty() &&
       std::string_view("=+-@\t'").find(value.front()) != std::string_view::npos)
     text += '\'';
   text += value;
-  if (text.find_first_of(";\" \t") == std::string::npos) return text;
+  if (text.find_first_of(";\" \t\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"') quoted += '"';
@@ -86,80 +126,142 @@ std::string LedgerPath(const std::string& packageFolder) {
   return packageFolder + std::string(kLedgerName);
 }
 
-std::vector<LedgerEntry> ReadLedger(const std::string& packageFolder) {
-  const std::string path = LedgerPath(packageFolder);
+std::string_view ResultWord(LedgerResult result) {
+  switch (result) {
+    case LedgerResult::Started:
+      return kResultStarted;
+    case LedgerResult::Built:
+      return kResultBuilt;
+    case LedgerResult::NoFirmware:
+      return kResultNoFirmware;
+    case LedgerResult::Failed:
+      break;
+  }
+  return kResultFailed;
+}
+
+Ledger Ledger::Read(const std::string& packageFolder) {
+  std::string path = LedgerPath(packageFolder);
   std::optional<std::string> text;
   try {
     text = platform::ReadWholeFile(path);
   } catch (const platform::Error& error) {
     throw LedgerError(error.what());
   }
-  if (!text) return {};
-  return ParseLedger(*text, path);
+  return Parse(text ? *text : std::string_view(), std::move(path));
 }
 
-std::vector<LedgerEntry> ParseLedger(std::string_view text, const std::string& path) {
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+Ledger Ledger::Parse(std::string_view text, std::string path) {
+  Ledger ledger;
+  ledger.path_ = std::move(path);
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     text.remove_prefix(kByteOrderMark.size());
-  std::vector<LedgerEntry> entries;
+    ledger.tail_ = Tail::NeedsHeading;
+  }
+  if (text.empty()) return ledger;  // new, empty or only the mark: it gets its heading
+  ledger.tail_ = text.back() == '\n'   ? Tail::Complete
+                 : text.back() == '\r' ? Tail::EndsInCarriageReturn
+                                       : Tail::EndsWithoutLineEnd;
+  if (const std::size_t bad = serial::FirstInvalidUtf8(text); bad != std::string_view::npos) {
+    const auto before = text.substr(0, bad);
+    Broken(ledger.path_,
+           1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')),
+           kLedgerNotUtf8);
+  }
+  static const std::vector<std::string> heading = HeadingFields(kLedgerHeading);
+  static const std::vector<std::string> oldHeading = HeadingFields(kLedgerOldHeading);
+  RecordReader records(text);
   std::vector<std::string> fields;
   std::size_t number = 0;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (number == 1) {
-      if (line != kLedgerHeading) Broken(path, number, kLedgerNoHeading);
+  bool openQuote = false;
+  bool first = true;
+  while (records.Next(fields, number, openQuote)) {
+    if (openQuote) Broken(ledger.path_, number, kLedgerOpenQuote);
+    if (first) {
+      first = false;
+      if (fields != heading && fields != oldHeading) Broken(ledger.path_, number, kLedgerNoHeading);
       continue;
     }
-    if (line.empty()) continue;
-    if (!SplitFields(line, fields)) Broken(path, number, kLedgerOpenQuote);
-    if (fields.size() != 4) Broken(path, number, kLedgerFieldCount);
-    std::string serial = fields[0];
-    if (!serial.empty() && serial.front() == '\'') serial.erase(0, 1);
-    if (serial.empty()) Broken(path, number, kLedgerNoSerial);
-    entries.push_back({std::move(serial), fields[1], fields[2], fields[3]});
+    if (fields.size() == 1 && fields[0].empty()) continue;
+    if (fields.size() != 4 && fields.size() != 5) Broken(ledger.path_, number, kLedgerFieldCount);
+    LedgerEntry entry{std::move(fields[0]), std::move(fields[1]), std::move(fields[2]),
+                      std::move(fields[3]), LedgerResult::Built};
+    if (fields.size() == 5) {
+      const auto result = ResultOf(fields[4]);
+      if (!result) Broken(ledger.path_, number, kLedgerUnknownResult);
+      entry.result = *result;
+    }
+    if (!entry.serial.empty() && entry.serial.front() == '\'') entry.serial.erase(0, 1);
+    if (entry.serial.empty()) Broken(ledger.path_, number, kLedgerNoSerial);
+    ledger.entries_.push_back(std::move(entry));
   }
-  return entries;
+  return ledger;
+}
+
+const LedgerEntry* Ledger::Used(std::string_view serial) const {
+  const std::u16string wanted = Folded(serial);
+  const LedgerEntry* used = nullptr;
+  // The start of this serial's last build whose end is not recorded yet.
+  const LedgerEntry* open = nullptr;
+  for (const LedgerEntry& entry : entries_) {
+    if (Folded(entry.serial) != wanted) continue;
+    switch (entry.result) {
+      case LedgerResult::Started:
+        if (open != nullptr) used = open;  // a build before it never ended
+        open = &entry;
+        break;
+      case LedgerResult::Failed:
+        open = nullptr;
+        break;
+      case LedgerResult::Built:
+      case LedgerResult::NoFirmware:
+        used = &entry;
+        open = nullptr;
+        break;
+    }
+  }
+  return open != nullptr ? open : used;
+}
+
+void Ledger::Append(const LedgerEntry& entry) {
+  std::string bytes;
+  switch (tail_) {
+    case Tail::New:
+      bytes = std::string(kByteOrderMark) + std::string(kLedgerHeading) + "\r\n";
+      break;
+    case Tail::NeedsHeading:
+      bytes = std::string(kLedgerHeading) + "\r\n";
+      break;
+    case Tail::EndsInCarriageReturn:
+      bytes = "\n";
+      break;
+    case Tail::EndsWithoutLineEnd:
+      bytes = "\r\n";
+      break;
+    case Tail::Complete:
+      break;
+  }
+  bytes += LedgerLine(entry);
+  platform::AppendToFile(path_, bytes);
+  tail_ = Tail::Complete;
+  entries_.push_back(entry);
 }
 
 std::string LedgerLine(const LedgerEntry& entry) {
   return Field(entry.serial, true) + ";" + Field(entry.created, false) + ";" +
-         Field(entry.firmware, false) + ";" + Field(entry.sha256, false) + "\r\n";
-}
-
-void AppendToLedger(const std::string& packageFolder, const LedgerEntry& entry) {
-  const std::string path = LedgerPath(packageFolder);
-  std::string bytes;
-  const auto existing = platform::ReadWholeFile(path);
-  if (!existing || existing->empty()) {
-    bytes = std::string(kByteOrderMark) + std::string(kLedgerHeading) + "\r\n";
-  } else if (existing->back() != '\n') {
-    bytes = "\r\n";  // a last line that someone left without its line end
-  }
-  bytes += LedgerLine(entry);
-  platform::AppendToFile(path, bytes);
-}
-
-const LedgerEntry* FindSerial(const std::vector<LedgerEntry>& entries, std::string_view serial) {
-  const std::u16string wanted = Folded(serial);
-  for (const LedgerEntry& entry : entries) {
-    if (Folded(entry.serial) == wanted) return &entry;
-  }
-  return nullptr;
+         Field(entry.firmware, false) + ";" + Field(entry.sha256, false) + ";" +
+         Field(ResultWord(entry.result), false) + "\r\n";
 }
 
 std::string NewSerial(int type, serial::RandomSource& source, const std::string& packageFolder) {
-  std::vector<LedgerEntry> entries;
+  Ledger ledger;
   try {
-    entries = ReadLedger(packageFolder);
+    ledger = Ledger::Read(packageFolder);
   } catch (const LedgerError&) {
   }
   std::string serial = serial::MakeRandomSerial(type, source);
   // A few draws suffice unless a type's serials are nearly all used up.
-  for (int draw = 0; draw < 1000 && FindSerial(entries, serial) != nullptr; ++draw)
+  for (int draw = 0; draw < 1000 && ledger.Used(serial) != nullptr; ++draw)
     serial = serial::MakeRandomSerial(type, source);
   return serial;
 }

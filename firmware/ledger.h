@@ -1,10 +1,13 @@
 // The package's ledger of serials: Seriennummern.csv beside CompileAs.bat,
-// one line for each firmware built, so that no serial is given twice. A
-// German spreadsheet opens it as it is: UTF-8 with a byte order mark, ";"
-// between fields, CR LF, quotes where a field needs them.
+// so that no serial is given twice. It is written ahead, like a database's
+// log: a line when a build of a serial starts, and a line with its outcome
+// when the script has ended; a serial whose outcome was never recorded
+// counts as used. A German spreadsheet opens it as it is: UTF-8 with a byte
+// order mark, ";" between fields, CR LF, quotes where a field needs them.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,11 +19,22 @@ class RandomSource;
 
 namespace firmware {
 
+// What a line of the ledger records of a build.
+enum class LedgerResult {
+  Started,     // the script is about to start; its end not yet recorded
+  Built,       // status 0, and the firmware with the serial was found
+  NoFirmware,  // status 0, but no firmware with the serial was found
+  Failed,      // the script failed or could not start: nothing was built
+};
+
 struct LedgerEntry {
   std::string serial;
   std::string created;   // ISO 8601 in UTC: 2026-12-24T09:30:00Z
   std::string firmware;  // relative to the package folder; empty when none was found
   std::string sha256;    // of that file; empty with it
+  // A line of a ledger written before lines were written ahead (four
+  // fields) records a firmware built.
+  LedgerResult result = LedgerResult::Built;
 };
 
 // A ledger that cannot be read, or with a line that is no entry; what() is
@@ -33,32 +47,51 @@ class LedgerError : public std::runtime_error {
 // <packageFolder>Seriennummern.csv
 std::string LedgerPath(const std::string& packageFolder);
 
-// The entries of the package's ledger, in their order; none when there is no
-// ledger yet. Throws LedgerError.
-std::vector<LedgerEntry> ReadLedger(const std::string& packageFolder);
+// The word a line holds for a result ("gestartet", "erstellt", ...).
+std::string_view ResultWord(LedgerResult result);
 
-// The entries of a ledger's text; `path` only names the file in an error.
-std::vector<LedgerEntry> ParseLedger(std::string_view text, const std::string& path);
+// One package's ledger as read, and the way to add to it.
+class Ledger {
+ public:
+  // Reads the package's ledger; none yet is an empty one. Throws
+  // LedgerError when it cannot be read (also when it is no regular file)
+  // or has a line that is no entry, or is not UTF-8.
+  static Ledger Read(const std::string& packageFolder);
+  // The ledger of a text; `path` names the file in errors and is the file
+  // that Append writes.
+  static Ledger Parse(std::string_view text, std::string path);
+
+  const std::vector<LedgerEntry>& Entries() const { return entries_; }
+
+  // The line that makes the serial used (compared without regard to case,
+  // as Windows compares device instance IDs): the outcome of a build that
+  // may have put it on a device, or the start of one whose end was never
+  // recorded. nullptr when the serial is free: new, or only ever failed.
+  const LedgerEntry* Used(std::string_view serial) const;
+
+  // Appends the entry's line, flushed to the disk; first the byte order
+  // mark and the heading where the file is new, empty or holds only the
+  // mark, and the line end that a last line was left without. Throws
+  // platform::Error when it cannot be written.
+  void Append(const LedgerEntry& entry);
+
+ private:
+  enum class Tail { New, NeedsHeading, Complete, EndsInCarriageReturn, EndsWithoutLineEnd };
+  std::string path_;
+  std::vector<LedgerEntry> entries_;
+  Tail tail_ = Tail::New;
+};
 
 // The entry's line, with its CR LF. A field that holds ";", a quote, a
-// blank or a tab is quoted; one that a spreadsheet would take for a formula
-// (beginning with "=", "+", "-", "@", a tab or an apostrophe) begins with an
-// apostrophe, which reading takes away again.
+// blank, a tab or a line break is quoted; a serial that a spreadsheet would
+// take for a formula (beginning with "=", "+", "-", "@", a tab or an
+// apostrophe) begins with an apostrophe, which reading takes away again.
 std::string LedgerLine(const LedgerEntry& entry);
 
-// Appends the entry to the package's ledger (with the byte order mark and
-// the heading line when it is new), flushed to the disk. Throws
-// platform::Error when it cannot be written.
-void AppendToLedger(const std::string& packageFolder, const LedgerEntry& entry);
-
-// The first entry whose serial is the given one without regard to case
-// (Windows tells devices apart by instance IDs that ignore case); nullptr
-// for none.
-const LedgerEntry* FindSerial(const std::vector<LedgerEntry>& entries, std::string_view serial);
-
 // A random serial of the type, drawn from a source the caller has just
-// reseeded, that the package's ledger does not hold (drawn again while it
-// does; a ledger that cannot be read is left to the build to report).
+// reseeded, that the package's ledger does not hold as used (drawn again
+// while it does; a ledger that cannot be read is left to the build to
+// report).
 std::string NewSerial(int type, serial::RandomSource& source, const std::string& packageFolder);
 
 // Seconds since 1970 as ISO 8601 in UTC, and an ISO time's date as the

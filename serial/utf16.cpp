@@ -46,6 +46,22 @@ char32_t NextCodePoint(std::string_view s, std::size_t& at) {
   return cp;
 }
 
+std::size_t FirstInvalidUtf8(std::string_view text) {
+  constexpr std::string_view kReplacementBytes = "\xEF\xBF\xBD";
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t from = at;
+    // ASCII needs no decoding: most of a ledger is.
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    if (NextCodePoint(text, at) == 0xFFFD && text.substr(from, at - from) != kReplacementBytes)
+      return from;
+  }
+  return std::string_view::npos;
+}
+
 std::u16string ToUtf16(std::string_view utf8) {
   std::u16string out;
   std::size_t at = 0;

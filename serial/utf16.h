@@ -14,6 +14,10 @@ namespace serial {
 // same replacement to the system.
 char32_t NextCodePoint(std::string_view utf8, std::size_t& at);
 
+// The offset of the first byte that begins no valid UTF-8 character (a text
+// in another encoding, say); npos when the whole text is valid UTF-8.
+std::size_t FirstInvalidUtf8(std::string_view text);
+
 // The UTF-16 code units of a UTF-8 text. A byte that is not part of a valid
 // UTF-8 sequence counts as one unit, U+FFFD.
 std::u16string ToUtf16(std::string_view utf8);

@@ -207,6 +207,10 @@ class Application {
   // the work then goes on by itself, so it must own everything it uses.
   virtual bool AwaitBackground(std::function<void()> work) = 0;
 
+  // Closes the main window as the user would, once its event loop gets to
+  // it; may be called from any thread (a request to end the program).
+  virtual void CloseMainWindowFromAnyThread() = 0;
+
   // What the command guard calls with an error's text.
   void SetErrorDisplay(ErrorDisplay display) { errorDisplay_ = std::move(display); }
   void DisplayErrorText(const std::string& text);

@@ -34,9 +34,15 @@ std::string AsLines(std::string_view text) {
   return lines;
 }
 
-void Print(platform::StandardStream stream, std::string_view text) {
-  platform::WriteStandard(stream, AsLines(text));
+// Set once a write to standard output or error failed (a closed pipe):
+// the build goes on and is recorded, and the exit status tells.
+bool outputLost = false;
+
+void Write(platform::StandardStream stream, std::string_view text) {
+  if (!platform::WriteStandard(stream, text)) outputLost = true;
 }
+
+void Print(platform::StandardStream stream, std::string_view text) { Write(stream, AsLines(text)); }
 
 void UsageError(const std::string& text) {
   Print(platform::StandardStream::Error,
@@ -49,7 +55,7 @@ std::string UsageText() {
   std::snprintf(text, sizeof text, kUsageText, name, name, name, name, kBuilt, kStartFailure,
                 kUsage, kSerialRefused, kScriptMissing, kPackageBusy, kHeaderNotWritten,
                 kScriptNotStarted, kBuildFailed, kSerialUsed, kNotVerified, kNotRecorded,
-                kLedgerBroken, kScriptNotRunnable);
+                kLedgerBroken, kScriptNotRunnable, kNotLocked, kOutputLost);
   return text;
 }
 
@@ -72,8 +78,7 @@ class ConsoleFrontEnd : public firmware::FrontEnd {
     return true;
   }
   void ScriptOutput(std::string_view line) override {
-    platform::WriteStandard(platform::StandardStream::Output,
-                            std::string(line) + std::string(1, '\n'));
+    Write(platform::StandardStream::Output, std::string(line) + std::string(1, '\n'));
   }
 
   const std::string& Last() const { return last_; }
@@ -94,6 +99,8 @@ int StatusOf(firmware::Outcome outcome) {
       return kScriptMissing;
     case Outcome::Busy:
       return kPackageBusy;
+    case Outcome::NotLocked:
+      return kNotLocked;
     case Outcome::HeaderNotWritten:
       return kHeaderNotWritten;
     case Outcome::PackageRefused:
@@ -182,6 +189,10 @@ std::optional<Request> Parse(const std::vector<std::string>& arguments) {
       return std::nullopt;
     }
   }
+  if (request.reuse && !request.serial) {
+    UsageError(std::string(kReuseWithoutSerial));
+    return std::nullopt;
+  }
   if (package) {
     const auto folder = platform::FullFolderPath(*package);
     if (!folder) {
@@ -202,14 +213,22 @@ std::string PackageNeededText() { return std::string(kPackageNeeded); }
 int Execute(const Request& request) {
   using platform::StandardStream;
   if (request.action == Request::Action::Help) {
-    platform::WriteStandard(StandardStream::Output, UsageText());
-    return kBuilt;
+    Write(StandardStream::Output, UsageText());
+    return outputLost ? kOutputLost : kBuilt;
   }
   if (request.action == Request::Action::Version) {
     Print(StandardStream::Output, std::string(app::kApplicationTitle) + " " + FT_FILE_VERSION_TEXT);
-    return kBuilt;
+    return outputLost ? kOutputLost : kBuilt;
   }
   const std::string folder = request.package.empty() ? platform::ProgramFolder() : request.package;
+  ConsoleFrontEnd console(request.reuse);
+  firmware::FirmwareCommand command(folder, console,
+                                    {platform::OwnerWindow::None, platform::ScriptConsole::Shared});
+  // A signal or a closed console ends the build the way closing the window
+  // does: the script is ended and awaited, the outcome recorded; then the
+  // program ends as it was asked to. One that comes before the build keeps
+  // it from starting.
+  platform::DeferEndRequests([&command] { command.Abandon(); });
   std::string serial;
   if (request.serial) {
     serial = *request.serial;
@@ -221,14 +240,13 @@ int Execute(const Request& request) {
   // First the serial, so that a production line can note it before the
   // build's own lines.
   Print(StandardStream::Output, serial);
-
-  ConsoleFrontEnd console(request.reuse);
-  firmware::FirmwareCommand command(folder, console,
-                                    {platform::OwnerWindow::None, platform::ScriptConsole::Shared});
   const firmware::Outcome outcome = command.Run(serial);
+  platform::DeferEndRequests({});
   Print(outcome == firmware::Outcome::Built ? StandardStream::Output : StandardStream::Error,
         console.Last());
-  return StatusOf(outcome);
+  platform::EndAsRequested();
+  const int status = StatusOf(outcome);
+  return status == kBuilt && outputLost ? kOutputLost : status;
 }
 
 }  // namespace commandline

@@ -23,9 +23,11 @@ enum ExitStatus : int {
   kBuildFailed = 8,
   kSerialUsed = 9,          // the ledger holds the serial (and --reuse was not given)
   kNotVerified = 10,        // status 0, but no new firmware in output/ holds the serial
-  kNotRecorded = 11,        // built, but the ledger could not take the serial
+  kNotRecorded = 11,        // the ledger could not take the serial's line
   kLedgerBroken = 12,       // the ledger cannot be read or has a broken line
   kScriptNotRunnable = 13,  // a Windows batch file on Linux, and no CompileAs.sh
+  kNotLocked = 14,          // the package's lock file can neither be made nor opened
+  kOutputLost = 15,         // the build ended well, but its output could not all be written
 };
 
 // What the arguments ask for.

@@ -39,9 +39,11 @@ inline constexpr char kUsageText[] =
     "  %2d  CompileAs.bat ist fehlgeschlagen (sein eigener Status steht in der Meldung)\n"
     "  %2d  die Seriennummer wurde schon vergeben (siehe Seriennummern.csv; --reuse)\n"
     "  %2d  CompileAs.bat meldete Erfolg, aber output enthält keine neue Firmware mit ihr\n"
-    "  %2d  die Firmware wurde erstellt, die Seriennummer aber nicht eingetragen\n"
+    "  %2d  die Seriennummer konnte nicht in Seriennummern.csv eingetragen werden\n"
     "  %2d  Seriennummern.csv kann nicht gelesen werden oder hat eine beschädigte Zeile\n"
-    "  %2d  CompileAs.bat ist eine Windows-Batchdatei, und CompileAs.sh fehlt (Linux)\n";
+    "  %2d  CompileAs.bat ist eine Windows-Batchdatei, und CompileAs.sh fehlt (Linux)\n"
+    "  %2d  die Sperrdatei Firmwaretool.lock kann nicht angelegt oder geöffnet werden\n"
+    "  %2d  die Firmware wurde erstellt, die Ausgabe aber nicht vollständig geschrieben\n";
 
 inline constexpr std::string_view kProgramName = "firmwaretool";
 
@@ -61,6 +63,8 @@ inline constexpr std::string_view kNoFolderAfter = "\" existiert nicht.";
 inline constexpr std::string_view kNoScriptIn = "Im Ordner \"";
 inline constexpr std::string_view kNoScriptInAfter =
     "\" liegt weder CompileAs.bat noch CompileAs.sh: er ist kein Firmwarepaket.";
+inline constexpr std::string_view kReuseWithoutSerial =
+    "Die Option \"--reuse\" gilt nur zusammen mit \"--serial\".";
 inline constexpr std::string_view kSeeHelp = "Mehr mit --help.";
 
 // Shown in a box when the program was started for a package without naming

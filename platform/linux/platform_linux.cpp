@@ -4,18 +4,23 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -45,6 +50,70 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 void CloseQuietly(int fd) {
   if (fd >= 0) ::close(fd);
+}
+
+// A file size limit must fail a write (EFBIG), not end the program.
+void LetFileSizeLimitFailWrites() {
+  static const bool done = ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  (void)done;
+}
+
+// The cause for refusing an opened file as one to read or append to: a
+// FIFO, a device or a folder is no file of the program's.
+int NotARegularFile(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  return S_ISREG(info.st_mode) ? 0 : -1;
+}
+
+std::string CauseText(int cause) {
+  return cause < 0 ? std::string(kNotARegularFile)
+                   : SystemErrorText(static_cast<unsigned long>(cause));
+}
+
+// Opens an existing file for appending, refusing what is no regular file
+// and, for root too, a file without any write permission; -1 with `cause`
+// set (-1 for "no regular file"), or ENOENT when there is none. With
+// `created`, a missing file is made, and *created tells whether it was.
+int OpenForAppending(const std::string& path, bool* created, int& cause) {
+  // O_NONBLOCK: opening a FIFO must not wait for a reader.
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = ::open(path.c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT && created != nullptr) {
+    fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+    *created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), kFlags);
+  }
+  if (fd < 0) {
+    cause = errno;
+    return -1;
+  }
+  struct stat info {};
+  cause = ::fstat(fd, &info) != 0 ? errno : !S_ISREG(info.st_mode) ? -1 : 0;
+  if (cause == 0 && (info.st_mode & 0222) == 0) cause = EACCES;
+  if (cause != 0) {
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// The requests to end the program, once DeferEndRequests has run: the
+// signal handler notes the first and wakes the thread that tells the
+// program.
+std::atomic<int> endRequest{0};
+int endRequestPipe[2] = {-1, -1};
+std::mutex endRequestMutex;
+std::function<void()> onEndRequest;
+
+void NoteEndRequest(int signal) {
+  const int saved = errno;
+  int none = 0;
+  endRequest.compare_exchange_strong(none, signal);
+  const char byte = static_cast<char>(signal);
+  (void)!::write(endRequestPipe[1], &byte, 1);
+  errno = saved;
 }
 
 enum class Read { Data, Nothing, End };
@@ -104,9 +173,54 @@ std::optional<std::string> FullFolderPath(const std::string& path) {
   return folder;
 }
 
-void WriteStandard(StandardStream stream, std::string_view text) {
-  (void)WriteAll(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO, text);
+bool WriteStandard(StandardStream stream, std::string_view text) {
+  const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+  if (WriteAll(fd, text)) return true;
+  // No such stream at all (closed before the start): nothing is lost.
+  return errno == EBADF;
 }
+
+void DeferEndRequests(std::function<void()> onRequest) {
+  const std::lock_guard<std::mutex> hold(endRequestMutex);
+  onEndRequest = std::move(onRequest);
+  if (endRequestPipe[0] >= 0) return;
+  if (::pipe2(endRequestPipe, O_CLOEXEC) != 0) return;
+  // A reader that went away is reported by the write, not by SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
+  std::thread([] {
+    char byte;
+    for (;;) {
+      const ssize_t got = ::read(endRequestPipe[0], &byte, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return;
+      std::function<void()> tell;
+      {
+        const std::lock_guard<std::mutex> hold(endRequestMutex);
+        tell = onEndRequest;
+      }
+      if (tell) tell();
+    }
+  }).detach();
+  struct sigaction note {};
+  note.sa_handler = &NoteEndRequest;
+  note.sa_flags = SA_RESTART;
+  ::sigemptyset(&note.sa_mask);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &note, nullptr);
+}
+
+void EndAsRequested() {
+  const int signal = endRequest.load();
+  if (signal == 0) return;
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
+
+std::optional<std::size_t> LongestScriptFolder() { return std::nullopt; }
 
 bool FolderExists(const std::string& path) {
   struct stat info {};
@@ -119,9 +233,7 @@ bool FileExists(const std::string& path) {
 }
 
 void WriteNewFile(const std::string& path, std::string_view bytes) {
-  // A file size limit must fail the write (EFBIG), not end the program.
-  static const bool limitFailsTheWrite = ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
-  (void)limitFailsTheWrite;
+  LetFileSizeLimitFailWrites();
   struct stat old {};
   const bool exists = ::lstat(path.c_str(), &old) == 0;
   if (exists && !S_ISDIR(old.st_mode)) {
@@ -162,11 +274,17 @@ void WriteNewFile(const std::string& path, std::string_view bytes) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     throw Error(CannotReadFileText(path, SystemErrorText(errno)));
   }
+  if (const int cause = NotARegularFile(fd); cause != 0) {
+    ::close(fd);
+    throw Error(CannotReadFileText(path, CauseText(cause)));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string bytes;
   char buffer[8192];
   for (;;) {
@@ -184,11 +302,22 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
+void CheckAppendable(const std::string& path) {
+  int cause = 0;
+  const int fd = OpenForAppending(path, nullptr, cause);
+  if (fd >= 0) {
+    ::close(fd);
+  } else if (cause != ENOENT) {
+    throw Error(CannotWriteFileText(path, CauseText(cause)));
+  }
+}
+
 void AppendToFile(const std::string& path, std::string_view bytes) {
-  // A file size limit must fail the write, not end the program.
-  ::signal(SIGXFSZ, SIG_IGN);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) throw Error(CannotWriteFileText(path, SystemErrorText(errno)));
+  LetFileSizeLimitFailWrites();
+  int opened = 0;
+  bool created = false;
+  const int fd = OpenForAppending(path, &created, opened);
+  if (fd < 0) throw Error(CannotWriteFileText(path, CauseText(opened)));
   struct stat before {};
   ::fstat(fd, &before);
   bool complete = WriteAll(fd, bytes);
@@ -208,6 +337,16 @@ void AppendToFile(const std::string& path, std::string_view bytes) {
   if (!complete) {
     throw Error(CannotWriteFileText(path, SystemErrorText(static_cast<unsigned long>(cause))));
   }
+  if (created) {
+    // A new file's name is on the disk only once its folder is flushed
+    // too (where the folder may be entered but not read, only the file is).
+    const int folder =
+        ::open(path.substr(0, path.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      (void)::fsync(folder);
+      ::close(folder);
+    }
+  }
 }
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
@@ -222,7 +361,9 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
     struct stat info {};
     if (::stat((base + name).c_str(), &info) != 0) continue;
     entries.push_back({name, S_ISREG(info.st_mode), static_cast<std::uint64_t>(info.st_size),
-                       static_cast<std::int64_t>(info.st_mtime)});
+                       static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL +
+                           static_cast<std::int64_t>(info.st_mtim.tv_nsec)});
   }
   ::closedir(dir);
   return entries;
@@ -230,29 +371,108 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
 
 std::int64_t UtcNow() { return static_cast<std::int64_t>(::time(nullptr)); }
 
+namespace {
+
+// The lock descriptors of the packages this process holds, for the
+// supervisor of a script to keep: read in a forked child, so a plain array.
+constexpr int kMostHeldPackages = 16;
+int heldLocks[kMostHeldPackages] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+std::mutex heldLocksMutex;
+
+void NoteHeldLock(int fd, bool held) {
+  const std::lock_guard<std::mutex> hold(heldLocksMutex);
+  for (int& slot : heldLocks) {
+    if (slot == (held ? -1 : fd)) {
+      slot = held ? fd : -1;
+      return;
+    }
+  }
+}
+
+// How long the script's process group has to end once asked to.
+constexpr int kGraceToEndMilliseconds = 5000;
+
+// In a forked child, where only async-signal-safe calls may be made.
+void SetDisposition(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+}
+
+std::int64_t MonotonicMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Closes every descriptor from `first` on but those in `keep` (ascending,
+// -1 for none).
+void CloseAllBut(int first, const int* keep, int count) {
+  int from = first;
+  for (int i = 0; i < count; ++i) {
+    if (keep[i] < from) continue;
+    if (keep[i] > from) ::syscall(SYS_close_range, from, keep[i] - 1, 0);
+    from = keep[i] + 1;
+  }
+  ::syscall(SYS_close_range, from, ~0U, 0);
+}
+
+// Ends the supervisor the way the script ended, so that the program reads
+// the script's own status.
+[[noreturn]] void EndAsTheScriptDid(int status) {
+  if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+  const int signal = WTERMSIG(status);
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+  SetDisposition(signal, SIG_DFL);
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::kill(::getpid(), signal);
+  ::_exit(128 + signal);
+}
+
+// The script's supervisor: the leader of the script's process group, which
+// holds the package's lock as long as the script runs. It relays how the
+// script ended; when the program is gone (its end of `life` closed, by a
+// crash or SIGKILL too) it ends the whole group, so that nothing builds on
+// in a package that nobody holds.
+[[noreturn]] void Supervise(pid_t script, int life) {
+  const int watched = static_cast<int>(::syscall(SYS_pidfd_open, script, 0));
+  int status = 0;
+  for (;;) {
+    pollfd fds[2] = {{life, POLLIN, 0}, {watched, POLLIN, 0}};
+    // Without pidfd (a kernel older than 5.3) the script is looked at often.
+    if (::poll(fds, 2, watched >= 0 ? -1 : 20) < 0 && errno != EINTR) ::_exit(127);
+    if (::waitpid(script, &status, WNOHANG) == script) EndAsTheScriptDid(status);
+    if (fds[0].revents != 0) break;
+  }
+  ::kill(0, SIGTERM);
+  const std::int64_t deadline = MonotonicMilliseconds() + kGraceToEndMilliseconds;
+  while (MonotonicMilliseconds() < deadline) {
+    if (::waitpid(script, &status, WNOHANG) == script) break;
+    pollfd fd{watched, POLLIN, 0};
+    ::poll(&fd, 1, watched >= 0 ? 100 : 20);
+  }
+  ::kill(0, SIGKILL);
+  ::_exit(127);
+}
+
+}  // namespace
+
 struct StartedScript::Native {
-  pid_t pid = -1;
+  pid_t pid = -1;   // the supervisor, leader of the script's process group
   int output = -1;  // the read end of the script's standard output and error
+  int life = -1;    // closed when the program ends: the supervisor ends the script
   // Set once the script's process has been reaped: its number may then
   // belong to another process, which Interrupt must not reach.
   std::mutex reaping;
   bool reaped = false;
-  // Started from the command line: the script stays in the terminal's
-  // process group, and the program lets Ctrl+C and Ctrl+\ reach the script
-  // alone until it has ended, as system() does.
-  bool inTerminalGroup = false;
-  bool ownGroup = true;
-  struct sigaction savedInterrupt {
-  }, savedQuit{};
-  void LetTerminalSignalsIn() {
-    if (!inTerminalGroup) return;
-    ::sigaction(SIGINT, &savedInterrupt, nullptr);
-    ::sigaction(SIGQUIT, &savedQuit, nullptr);
-    inTerminalGroup = false;
-  }
   ~Native() {
-    LetTerminalSignalsIn();
     CloseQuietly(output);
+    CloseQuietly(life);
   }
 };
 
@@ -292,7 +512,6 @@ ScriptOutcome StartedScript::Wait(const std::function<void(std::string_view)>& o
     }
     native_->reaped = true;
   }
-  native_->LetTerminalSignalsIn();
   if (WIFSIGNALED(status)) {
     outcome.end = ScriptOutcome::End::Killed;
     outcome.status = static_cast<unsigned long>(WTERMSIG(status));
@@ -306,9 +525,9 @@ void StartedScript::Interrupt(bool force) {
   // waitpid in Wait holds the mutex only once the script has ended.
   std::unique_lock<std::mutex> hold(native_->reaping, std::try_to_lock);
   if (!hold.owns_lock() || native_->reaped) return;
-  // Its session's process group: the script and whatever it started.
-  const pid_t target = native_->ownGroup ? -native_->pid : native_->pid;
-  ::kill(target, force ? SIGKILL : SIGTERM);
+  // The script's process group: the script and whatever it started. Its
+  // supervisor outlasts SIGTERM to report how the script ended.
+  ::kill(-native_->pid, force ? SIGKILL : SIGTERM);
 }
 
 StartedScript StartScript(const std::string& script, const std::string& argument,
@@ -319,60 +538,90 @@ StartedScript StartScript(const std::string& script, const std::string& argument
   if (readable < 0) throw Error(CannotStartFileText(script, SystemErrorText(errno)));
   ::close(readable);
 
-  int output[2];
-  if (::pipe2(output, O_CLOEXEC) != 0)
-    throw Error(CannotStartFileText(script, SystemErrorText(errno)));
-  // Closed on exec: a report of the errno when /bin/sh could not be run.
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
+  // The script's output; a report of the errno when /bin/sh could not be
+  // run (closed on exec); the program's life, which the supervisor watches.
+  int output[2] = {-1, -1};
+  int report[2] = {-1, -1};
+  int life[2] = {-1, -1};
+  if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0 ||
+      ::pipe2(life, O_CLOEXEC) != 0) {
     const int cause = errno;
-    ::close(output[0]);
-    ::close(output[1]);
+    for (int fd : {output[0], output[1], report[0], report[1], life[0], life[1]}) CloseQuietly(fd);
     throw Error(CannotStartFileText(script, SystemErrorText(static_cast<unsigned long>(cause))));
   }
   const char* args[] = {"/bin/sh", script.c_str(), argument.c_str(), nullptr};
   const std::string folder = script.substr(0, script.rfind('/') + 1);
-  auto native = std::make_unique<StartedScript::Native>();
-  native->inTerminalGroup = console == ScriptConsole::Shared;
-  native->ownGroup = console == ScriptConsole::Own;
-  if (native->inTerminalGroup) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &native->savedInterrupt);
-    ::sigaction(SIGQUIT, &ignore, &native->savedQuit);
+  int keep[4 + kMostHeldPackages];
+  int kept = 0;
+  {
+    const std::lock_guard<std::mutex> hold(heldLocksMutex);
+    for (int fd : {life[0], report[1], output[1]}) keep[kept++] = fd;
+    for (int fd : heldLocks) {
+      if (fd >= 0) keep[kept++] = fd;
+    }
   }
+  std::sort(keep, keep + kept);
   const pid_t child = ::fork();
   if (child == 0) {
-    // For the window in a session and process group of its own, which the
-    // program can end as a whole; in the package folder; with the signals a
-    // shell expects: what the program ignores would be ignored by the
-    // script too.
-    if (console == ScriptConsole::Own) ::setsid();
-    for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT}) ::signal(signal, SIG_DFL);
-    if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+    // The supervisor. For the window in a session of its own, which has no
+    // terminal; for the command line a process group of its own in the
+    // terminal's session: either way the program can end the group as a
+    // whole, and the terminal's Ctrl+C reaches the program, which ends it.
+    if (console == ScriptConsole::Own) {
+      ::setsid();
+    } else {
+      ::setpgid(0, 0);
+    }
+    // It keeps the package's lock and the pipes, nothing else of the
+    // program's (a display connection, say).
+    CloseAllBut(3, keep, kept);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE}) SetDisposition(signal, SIG_IGN);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const pid_t shell = ::_Fork();
+    if (shell == 0) {
+      // The script, with the signals a shell expects: what the program
+      // ignores would be ignored by the script too.
+      for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+        SetDisposition(signal, SIG_DFL);
+      ::close(life[0]);
+      if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+        const int cause = errno;
+        (void)!::write(report[1], &cause, sizeof cause);
+        ::_exit(127);
+      }
+      const int nothing = ::open("/dev/null", O_RDONLY);
+      if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
+      ::dup2(output[1], STDOUT_FILENO);
+      ::dup2(output[1], STDERR_FILENO);
+      ::execv("/bin/sh", const_cast<char* const*>(args));
       const int cause = errno;
       (void)!::write(report[1], &cause, sizeof cause);
       ::_exit(127);
     }
-    const int nothing = ::open("/dev/null", O_RDONLY);
-    if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
-    ::dup2(output[1], STDOUT_FILENO);
-    ::dup2(output[1], STDERR_FILENO);
-    ::execv("/bin/sh", const_cast<char* const*>(args));
-    const int cause = errno;
-    (void)!::write(report[1], &cause, sizeof cause);
-    ::_exit(127);
+    if (shell < 0) {
+      const int cause = errno;
+      (void)!::write(report[1], &cause, sizeof cause);
+      ::_exit(127);
+    }
+    ::close(report[1]);
+    ::close(output[1]);
+    Supervise(shell, life[0]);
   }
   const int forkCause = errno;
   ::close(output[1]);
   ::close(report[1]);
+  ::close(life[0]);
   if (child < 0) {
     ::close(output[0]);
     ::close(report[0]);
+    ::close(life[1]);
     throw Error(
         CannotStartFileText(script, SystemErrorText(static_cast<unsigned long>(forkCause))));
   }
+  // Both sides set the group, so that Interrupt reaches it at once.
+  if (console != ScriptConsole::Own) ::setpgid(child, child);
   int cause = 0;
   ssize_t got;
   do {
@@ -381,18 +630,25 @@ StartedScript StartScript(const std::string& script, const std::string& argument
   ::close(report[0]);
   if (got == static_cast<ssize_t>(sizeof cause)) {
     ::close(output[0]);
+    ::close(life[1]);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
     throw Error(CannotStartFileText(script, SystemErrorText(static_cast<unsigned long>(cause))));
   }
+  auto native = std::make_unique<StartedScript::Native>();
   native->pid = child;
   native->output = output[0];
+  native->life = life[1];
   return StartedScript(std::move(native));
 }
 
 struct PackageLock::Native {
   int fd = -1;
-  ~Native() { CloseQuietly(fd); }
+  ~Native() {
+    if (fd < 0) return;
+    NoteHeldLock(fd, false);
+    ::close(fd);
+  }
 };
 
 PackageLock::PackageLock(std::unique_ptr<Native> native) : native_(std::move(native)) {}
@@ -400,25 +656,31 @@ PackageLock::PackageLock(PackageLock&&) noexcept = default;
 PackageLock& PackageLock::operator=(PackageLock&&) noexcept = default;
 PackageLock::~PackageLock() = default;
 
+void PackageLock::ShareWith(const StartedScript& /*script*/) {
+  // The script's supervisor keeps the lock from its start until the
+  // script's process group has ended.
+}
+
 std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
   auto native = std::make_unique<Native>();
-  // The lock lies on the package folder itself, or, where the folder may be
-  // entered but not read, on its build script or its driver folder: every
-  // instance that can build there can open one of them. The descriptor is
-  // the program's alone: a program that the script leaves running in the
-  // background does not keep the package held.
-  for (const std::string& path : {folder, folder + "CompileAs.bat", folder + "usbdrv"}) {
-    native->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (native->fd >= 0) break;
-  }
-  if (native->fd >= 0) {
-    int locked;
-    do {
-      locked = ::flock(native->fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0 && errno == EWOULDBLOCK) return std::nullopt;
-  }
-  // A folder that cannot be opened cannot be shared with a build either.
+  // One file for everyone: a user who may not write it (the first build
+  // made it, with that user's rights) still locks it read-only, which
+  // excludes on one machine. Write access where it can be had: NFS's flock
+  // is a write lock and wants it.
+  const std::string path = folder + std::string(kLockFileName);
+  native->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+  if (native->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    native->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (native->fd < 0) throw Error(CannotCreateFileText(path, SystemErrorText(errno)));
+  if (const int cause = NotARegularFile(native->fd); cause != 0)
+    throw Error(CannotCreateFileText(path, CauseText(cause)));
+  int locked;
+  do {
+    locked = ::flock(native->fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0 && errno == EWOULDBLOCK) return std::nullopt;
+  if (locked != 0) throw Error(CannotCreateFileText(path, SystemErrorText(errno)));
+  NoteHeldLock(native->fd, true);
   return PackageLock(std::move(native));
 }
 

@@ -85,7 +85,7 @@ std::optional<std::string> FullFolderPath(const std::string& path) {
   return Narrow(full);
 }
 
-void WriteStandard(StandardStream stream, std::string_view text) {
+bool WriteStandard(StandardStream stream, std::string_view text) {
   const DWORD which = stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
   HANDLE handle = ::GetStdHandle(which);
   // A window program started from a prompt has no console of its own.
@@ -96,13 +96,14 @@ void WriteStandard(StandardStream stream, std::string_view text) {
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ::SetStdHandle(which, handle);
   }
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;
   DWORD mode = 0;
   if (::GetConsoleMode(handle, &mode)) {
     const std::wstring wide = Widen(text);
     DWORD written = 0;
-    ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
+    return ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                           nullptr) &&
+           written == wide.size();
   }
   std::string bytes;
   bytes.reserve(text.size());
@@ -111,8 +112,17 @@ void WriteStandard(StandardStream stream, std::string_view text) {
     bytes += c;
   }
   DWORD written = 0;
-  ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  return ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
 }
+
+void DeferEndRequests(std::function<void()> /*onRequest*/) {}
+
+void EndAsRequested() {}
+
+std::optional<std::size_t> LongestScriptFolder() { return std::nullopt; }
+
+void CheckAppendable(const std::string& /*path*/) {}
 
 bool FolderExists(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
@@ -220,7 +230,8 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
     const auto seconds = static_cast<std::int64_t>(time.QuadPart / 10000000ULL) - 11644473600LL;
     entries.push_back({Narrow(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
                        (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
-                       seconds});
+                       seconds,
+                       (static_cast<std::int64_t>(time.QuadPart) - 116444736000000000LL) * 100});
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
   return entries;
@@ -416,6 +427,8 @@ PackageLock::PackageLock(std::unique_ptr<Native> native) : native_(std::move(nat
 PackageLock::PackageLock(PackageLock&&) noexcept = default;
 PackageLock& PackageLock::operator=(PackageLock&&) noexcept = default;
 PackageLock::~PackageLock() = default;
+
+void PackageLock::ShareWith(const StartedScript& /*script*/) {}
 
 std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
   auto native = std::make_unique<Native>();

@@ -125,7 +125,7 @@ if [ "$mode" = linux ]; then
   serial=$(first_out)
   check "demonstration package: a real firmware for the serial" '[ $status -eq 0 ] && [ -s "$demo/output/$serial.hex" ] && [ "$(last_out)" = "$(success_for "$demo")" ]'
   sum=$(sha256sum "$demo/output/$serial.hex" | cut -d" " -f1)
-  check "demonstration package: the ledger names the .hex with its SHA-256" 'grep -q "^$serial;[0-9T:Z-]*;output/$serial.hex;$sum"$'"'"'\r'"'"'\$ "$demo/Seriennummern.csv"'
+  check "demonstration package: the ledger names the .hex with its SHA-256" 'grep -q "^$serial;[0-9T:Z-]*;;;gestartet"$'"'"'\r'"'"'\$ "$demo/Seriennummern.csv" && grep -q "^$serial;[0-9T:Z-]*;output/$serial.hex;$sum;erstellt"$'"'"'\r'"'"'\$ "$demo/Seriennummern.csv"'
 fi
 
 # --- wrong use: status 2, a message on stderr, nothing written or started
@@ -147,6 +147,10 @@ folder without CompileAs.bat|--package "\$empty" --serial ABCDEFGH12345678
 EOF
 run "$bad" --random octal
 check "usage: says what is wrong in German" 'grep -q "Unbekannter Typ \"octal\"" "$work/err.txt"'
+for args in "--reuse" "--reuse --package $bad" "--random hex --reuse"; do
+  run "$bad" $args
+  check "usage: $args without --serial is status 2" '[ $status -eq 2 ] && grep -q "nur zusammen mit \"--serial\"" "$work/err.txt" && [ ! -e "$bad/usbdrv/usbconfig.h" ]'
+done
 
 # --- the command's own refusals and failures
 run "$bad" --serial ABC
@@ -222,21 +226,150 @@ if [ "$mode" = linux ]; then
   run "$windows_only" --serial ABCDEFGH12345678
   check "batch file with CompileAs.sh beside it: that runs" '[ $status -eq 0 ] && [ "$(cat "$windows_only/args.txt")" = "[ABCDEFGH12345678]" ]'
 
-  # Ctrl+C in the terminal reaches the script, in the terminal's process
-  # group; the program outlives it, reports it and lets the package go.
-  interrupted=$(package interrupted none)
-  waiting_script >"$interrupted/CompileAs.bat"
-  (cd "$interrupted" && exec setsid ./firmwaretool --serial ABCDEFGH12345678 >"$work/int.out" 2>"$work/int.err" </dev/null) &
-  group=$!
-  for _ in $(seq 100); do grep -q eins "$work/int.out" 2>/dev/null && break; sleep 0.1; done
-  kill -INT -- "-$group"
-  wait "$group"
-  status=$?
-  tr -d '\r' <"$work/int.out" >"$work/out.txt"; tr -d '\r' <"$work/int.err" >"$work/err.txt"
-  check "Ctrl+C: the script is ended and reported, status 8" '[ $status -eq 8 ] && grep -q "wurde abgebrochen (Signal 2)" "$work/err.txt"'
-  touch "$interrupted/go"
-  run "$interrupted" --serial ABCDEFGH12345678
-  check "Ctrl+C: the package is free again" '[ $status -eq 0 ]'
+  # Ctrl+C in the terminal (SIGINT to the terminal's process group), and
+  # SIGTERM or SIGHUP to the program alone: the program ends the script's
+  # process group, awaits it, records the build as failed, reports it and
+  # then ends as the signal asked; the package is free again, and so is
+  # the serial, since nothing was built.
+  for signal in INT TERM HUP; do
+    interrupted=$(package "interrupted-$signal" none)
+    waiting_script >"$interrupted/CompileAs.bat"
+    printf 'echo $$ > "$(dirname "$0")/script.pid"\n' >"$interrupted/CompileAs.sh"
+    cat "$interrupted/CompileAs.bat" >>"$interrupted/CompileAs.sh"
+    (cd "$interrupted" && exec setsid ./firmwaretool --serial ABCDEFGH12345678 >"$work/int.out" 2>"$work/int.err" </dev/null) &
+    group=$!
+    for _ in $(seq 100); do grep -q eins "$work/int.out" 2>/dev/null && break; sleep 0.1; done
+    if [ $signal = INT ]; then kill -INT -- "-$group"; else kill -$signal "$group"; fi
+    wait "$group"
+    status=$?
+    tr -d '\r' <"$work/int.out" >"$work/out.txt"; tr -d '\r' <"$work/int.err" >"$work/err.txt"
+    check "SIG$signal: the script ended and reported, the build recorded as failed, the program ended by the signal" '[ $status -eq $((128 + $(kill -l $signal))) ] && grep -q "wurde abgebrochen (Signal 15)" "$work/err.txt" && ! kill -0 "$(cat "$interrupted/script.pid")" 2>/dev/null && [ "$(grep -c "^ABCDEFGH12345678;.*;gestartet" "$interrupted/Seriennummern.csv")" -eq 1 ] && [ "$(grep -c "^ABCDEFGH12345678;.*;fehlgeschlagen" "$interrupted/Seriennummern.csv")" -eq 1 ]'
+    touch "$interrupted/go"
+    run "$interrupted" --serial ABCDEFGH12345678
+    check "SIG$signal: the package and the serial are free again" '[ $status -eq 0 ]'
+  done
+
+  # SIGKILL, which the program cannot see: the script ends with it (nothing
+  # builds on in a package that nobody holds), and the line written ahead
+  # keeps the serial used.
+  killed=$(package killed none)
+  waiting_script >"$killed/CompileAs.sh"
+  sed -i '1i echo $$ > "$(dirname "$0")/script.pid"' "$killed/CompileAs.sh"
+  cp "$killed/CompileAs.sh" "$killed/CompileAs.bat"
+  (cd "$killed" && exec ./firmwaretool --serial ABCDEFGH12345678 >"$work/kill.out" 2>&1 </dev/null) &
+  victim=$!
+  for _ in $(seq 100); do grep -q eins "$work/kill.out" 2>/dev/null && break; sleep 0.1; done
+  kill -KILL "$victim"
+  wait "$victim" 2>/dev/null
+  script_pid=$(cat "$killed/script.pid")
+  for _ in $(seq 100); do kill -0 "$script_pid" 2>/dev/null || break; sleep 0.1; done
+  status=0
+  check "SIGKILL: the script ends with the program, the serial recorded as started" '! kill -0 "$script_pid" 2>/dev/null && [ "$(grep -c "^ABCDEFGH12345678;" "$killed/Seriennummern.csv")" -eq 1 ] && grep -q "^ABCDEFGH12345678;[0-9T:Z-]*;;;gestartet"$'"'"'\r'"'"'\$ "$killed/Seriennummern.csv" && [ ! -e "$killed/output/firmware.bin" ]'
+  touch "$killed/go"
+  run "$killed" --serial abcdefgh12345678
+  check "SIGKILL: the next build of that serial is asked about, the package free" '[ $status -eq 9 ] && grep -q "ob sie erstellt wurde, ist nicht eingetragen" "$work/err.txt"'
+
+  # Standard output closed after the first line (| head -n 1): the build
+  # goes on, is recorded, and the lost output is told by the status.
+  piped=$(package piped none)
+  printf '%s\n' 'd=$(dirname "$0"); echo eins; sleep 0.5; i=0; while [ $i -lt 200 ]; do echo "Zeile $i"; i=$((i+1)); done' \
+    'mkdir -p "$d/output"; printf "%s" "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/fw.bin"; exit 0' >"$piped/CompileAs.sh"
+  cp "$piped/CompileAs.sh" "$piped/CompileAs.bat"
+  first=$(cd "$piped" && ./firmwaretool --random hex 2>"$work/err.txt" </dev/null | head -n 1; echo "status ${PIPESTATUS[0]}")
+  status=$(echo "$first" | sed -n 's/^status //p')
+  first=$(echo "$first" | head -n 1)
+  check "closed pipe: built and recorded, status 15" '[ "$status" -eq 15 ] && grep -q "^$first;[0-9T:Z-]*;output/fw.bin;[0-9a-f]*;erstellt"$'"'"'\r'"'"'\$ "$piped/Seriennummern.csv"'
+  run "$piped" --serial "$first"
+  check "closed pipe: the next build of that serial is asked about" '[ $status -eq 9 ]'
+
+  # Root and another user in one package that the other may enter but not
+  # read: both lock the same file, so each one's build keeps the other out.
+  if [ "$(id -u)" -eq 0 ]; then
+    shared=$(package shared none)
+    waiting_script >"$shared/CompileAs.bat"
+    chmod 0777 "$shared/usbdrv"
+    printf '\xef\xbb\xbfSeriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\r\n' >"$shared/Seriennummern.csv"
+    chmod 0666 "$shared/Seriennummern.csv"
+    chmod 0711 "$shared"
+    nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    for first_user in root nobody; do
+      rm -f "$shared/go" "$work/shared.out"
+      # What root's build made, the other may replace.
+      chmod -f 0666 "$shared/usbdrv/usbconfig.h"
+      mkdir -p "$shared/output"; chmod 0777 "$shared/output"; rm -f "$shared/output/"*
+      if [ $first_user = root ]; then holder=(); other=("${nobody[@]}"); else holder=("${nobody[@]}"); other=(); fi
+      (cd "$shared" && "${holder[@]}" ./firmwaretool --random hex >"$work/shared.out" 2>&1 </dev/null; echo $? >"$work/shared.status") &
+      for _ in $(seq 100); do grep -q eins "$work/shared.out" 2>/dev/null && break; sleep 0.1; done
+      (cd "$shared" && "${other[@]}" ./firmwaretool --random hex) >"$work/out.txt" 2>"$work/err.txt" </dev/null
+      status=$?
+      touch "$shared/go"
+      wait
+      check "711 package, $first_user first: the other is told it is busy" '[ $status -eq 5 ] && grep -q "Es wird gerade eine Firmware" "$work/err.txt" && [ "$(cat "$work/shared.status")" -eq 0 ]'
+    done
+    chmod 0755 "$shared"
+  fi
+
+  # The order of the writes that keep the promise, as the system sees it:
+  # the header flushed before it is renamed into place, the ledger's line
+  # flushed before the script's shell starts, and its outcome flushed
+  # before the package's lock is let go.
+  traced=$(package traced)
+  (cd "$traced" && strace -f -qq -o "$work/trace" -e trace=openat,fsync,close,execve,rename ./firmwaretool --serial ABCDEFGH12345678) >/dev/null 2>&1 </dev/null
+  order=$(awk '
+    { pid = $1 }
+    /openat\(/ && / = [0-9]+$/ { split($0, q, "\""); fd = $NF; file[pid, fd] = q[2] }
+    /^[0-9]+ fsync\(/ { match($0, /fsync\([0-9]+/); fd = substr($0, RSTART + 6, RLENGTH - 6)
+      f = file[pid, fd]
+      if (f ~ /Seriennummern\.csv$/) { if (!ledger1) ledger1 = NR; ledgerN = NR }
+      if (f ~ /usbconfig\.h\.tmp/ && !header) header = NR }
+    /rename\(.*usbconfig\.h"\)/ && !renamed { renamed = NR }
+    /execve\("\/bin\/sh"/ && !shell { shell = NR }
+    /^[0-9]+ close\(/ { match($0, /close\([0-9]+/); fd = substr($0, RSTART + 6, RLENGTH - 6)
+      if (file[pid, fd] ~ /Firmwaretool\.lock$/) unlocked = NR }
+    END { print (header && header < renamed && renamed < shell && ledger1 && ledger1 < shell && shell < ledgerN && ledgerN < unlocked) ? "ok" : "header " header " renamed " renamed " ledger " ledger1 " shell " shell " outcome " ledgerN " unlocked " unlocked }
+  ' "$work/trace")
+  status=0
+  check "flushes: header before its rename, ledger ahead of the shell, outcome before the lock goes" '[ "$order" = ok ] || { echo "$order"; false; }'
+
+  # A serial that is not UTF-8: refused, nothing written.
+  notutf8=$(package notutf8)
+  run "$notutf8" --serial $'\xff'ABCDEFGHIJKLMNO
+  check "serial not UTF-8: status 3, nothing written or started" '[ $status -eq 3 ] && grep -q "kein gültiger UTF-8-Text" "$work/err.txt" && [ ! -e "$notutf8/usbdrv/usbconfig.h" ] && [ ! -e "$notutf8/args.txt" ] && [ ! -e "$notutf8/Seriennummern.csv" ]'
+
+  # Ledgers that are not what the program wrote.
+  heading=$'\xef\xbb\xbfSeriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\r\n'
+  ledgers=$(package ledgers)
+  for case in windows-1252 fifo dev-zero read-only folder; do
+    rm -rf "$ledgers/Seriennummern.csv" "$ledgers/usbdrv/usbconfig.h" "$ledgers/args.txt"
+    case $case in
+      windows-1252) printf '%s\xe4BCDEFGH12345678;2026-01-01T00:00:00Z;;;erstellt\r\n' "$heading" >"$ledgers/Seriennummern.csv"; want=12; says="nicht in UTF-8 gespeichert" ;;
+      fifo) mkfifo "$ledgers/Seriennummern.csv"; want=12; says="keine gewöhnliche Datei" ;;
+      dev-zero) ln -s /dev/zero "$ledgers/Seriennummern.csv"; want=12; says="keine gewöhnliche Datei" ;;
+      read-only) printf '%s' "$heading" >"$ledgers/Seriennummern.csv"; chmod 0444 "$ledgers/Seriennummern.csv"; want=11; says="kann nicht ergänzt werden" ;;
+      folder) mkdir "$ledgers/Seriennummern.csv"; want=12; says="kann nicht gelesen werden" ;;
+    esac
+    (cd "$ledgers" && timeout 20 ./firmwaretool --serial äBCDEFGH12345678) >"$work/out.txt" 2>"$work/err.txt" </dev/null
+    status=$?
+    check "ledger $case: status $want before anything is written" '[ $status -eq $want ] && grep -q "$says" "$work/err.txt" && grep -q "Seriennummern.csv" "$work/err.txt" && [ ! -e "$ledgers/usbdrv/usbconfig.h" ] && [ ! -e "$ledgers/args.txt" ]'
+  done
+  rm -rf "$ledgers/Seriennummern.csv"
+  printf '\xef\xbb\xbf' >"$ledgers/Seriennummern.csv"
+  run "$ledgers" --serial ABCDEFGH12345678
+  check "ledger holding only the byte order mark: it gets its heading" '[ $status -eq 0 ] && [ "$(head -n 1 "$ledgers/Seriennummern.csv")" = "$(printf "%s" "$heading" | head -n 1)" ] && [ "$(head -c 6 "$ledgers/Seriennummern.csv" | od -An -tx1 | tr -d " ")" = efbbbf536572 ]'
+  run "$ledgers" --serial ABCDEFGH12345679
+  check "ledger holding only the byte order mark: and reads as a ledger after it" '[ $status -eq 0 ]'
+
+  # A firmware file whose name holds a line feed: the ledger stays readable.
+  newline=$(package newline none)
+  printf '%s\n' 'd=$(dirname "$0"); mkdir -p "$d/output"; printf "%s" "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/fw
+$1.bin"; exit 0' >"$newline/CompileAs.sh"
+  cp "$newline/CompileAs.sh" "$newline/CompileAs.bat"
+  run "$newline" --serial ABCDEFGH12345678
+  check "file name with a line feed: built" '[ $status -eq 0 ]'
+  run "$newline" --serial ABCDEFGH12345679
+  check "file name with a line feed: the next build reads the ledger" '[ $status -eq 0 ]'
+  run "$newline" --serial abcdefgh12345678
+  check "file name with a line feed: and still knows the serial" '[ $status -eq 9 ]'
 fi
 
 # --- the ledger of serials
@@ -248,12 +381,12 @@ rm -f "$led/args.txt"
 run "$led" --serial '=ab;cdefgh123456'
 check "ledger: a serial built before, in any case, is refused with status 9" '[ $status -eq 9 ] && grep -q "schon für eine Firmware vergeben" "$work/err.txt" && grep -q -- "--reuse" "$work/err.txt" && cmp -s "$led/Seriennummern.csv" "$work/ledger.before" && [ ! -e "$led/args.txt" ]'
 run "$led" --reuse --serial '=ab;cdefgh123456'
-check "ledger: --reuse builds it again and records it again" '[ $status -eq 0 ] && [ "$(grep -c . "$led/Seriennummern.csv")" -eq 3 ]'
+check "ledger: --reuse builds it again and records it again" '[ $status -eq 0 ] && [ "$(grep -c . "$led/Seriennummern.csv")" -eq 5 ]'
 
 unverified=$(package unverified none)
 printf ':; exit 0 #\r\n@exit /b 0\r\n' >"$unverified/CompileAs.bat"
 run "$unverified" --serial ABCDEFGH12345678
-check "no firmware found: status 10, the serial recorded without a file" '[ $status -eq 10 ] && grep -q "enthält keine neue Firmware" "$work/err.txt" && grep -q "^ABCDEFGH12345678;[0-9T:Z-]*;;"$'"'"'\r'"'"'\$ "$unverified/Seriennummern.csv"'
+check "no firmware found: status 10, the serial recorded without a file" '[ $status -eq 10 ] && grep -q "enthält keine neue Firmware" "$work/err.txt" && grep -q "^ABCDEFGH12345678;[0-9T:Z-]*;;;\"ohne Firmware\""$'"'"'\r'"'"'\$ "$unverified/Seriennummern.csv"'
 
 brokenledger=$(package brokenledger)
 printf 'kein CSV\r\n' >"$brokenledger/Seriennummern.csv"
@@ -261,8 +394,8 @@ run "$brokenledger" --serial ABCDEFGH12345678
 check "broken ledger: status 12, nothing written or started" '[ $status -eq 12 ] && grep -q "ist in Zeile 1" "$work/err.txt" && [ ! -e "$brokenledger/usbdrv/usbconfig.h" ] && [ ! -e "$brokenledger/args.txt" ]'
 
 unrecorded=$(package unrecorded none)
-printf '%s\r\n' ':; d=$(dirname "$0"); mkdir -p "$d/output"; printf "%s" "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/fw.bin"; mkdir "$d/Seriennummern.csv"; exit 0 #' \
-  '@echo off' 'if not exist "%~dp0output" mkdir "%~dp0output"' 'cmd /u /c echo %*> "%~dp0output\fw.bin"' 'mkdir "%~dp0Seriennummern.csv"' >"$unrecorded/CompileAs.bat"
+printf '%s\r\n' ':; d=$(dirname "$0"); mkdir -p "$d/output"; printf "%s" "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/fw.bin"; rm "$d/Seriennummern.csv"; mkdir "$d/Seriennummern.csv"; exit 0 #' \
+  '@echo off' 'if not exist "%~dp0output" mkdir "%~dp0output"' 'cmd /u /c echo %*> "%~dp0output\fw.bin"' 'del /f /q "%~dp0Seriennummern.csv"' 'mkdir "%~dp0Seriennummern.csv"' >"$unrecorded/CompileAs.bat"
 run "$unrecorded" --serial ABCDEFGH12345678
 check "ledger not writable after the build: status 11, built but not recorded" '[ $status -eq 11 ] && grep -q "Die Firmware wurde erstellt, aber die Seriennummer" "$work/err.txt"'
 
@@ -296,7 +429,7 @@ check "live: the rest after it, then the success" '[ "$status" -eq 0 ] && [[ "$r
 
 # --- help and version
 run "$p" --help
-check "help: status 0 with the exit statuses" '[ $status -eq 0 ] && grep -q "^Aufruf:" "$work/out.txt" && grep -q "Rückgabewerte" "$work/out.txt" && [ "$(grep -cE "^ +[0-9]{1,2}  " "$work/out.txt")" -eq 14 ]'
+check "help: status 0 with the exit statuses" '[ $status -eq 0 ] && grep -q "^Aufruf:" "$work/out.txt" && grep -q "Rückgabewerte" "$work/out.txt" && [ "$(grep -cE "^ +[0-9]{1,2}  " "$work/out.txt")" -eq 16 ]'
 run "$p" --version
 check "version: name and version" '[ $status -eq 0 ] && [ "$(cat "$work/out.txt")" = "VARELUMEN DMX512 Interface Compiler $version" ]'
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,15 @@ using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
 bool Linux() { return platform::PathSeparator() == '/'; }
+
+// The lines of the package's ledger that record how a build ended.
+std::vector<LedgerEntry> Outcomes(const std::string& folder) {
+  std::vector<LedgerEntry> outcomes;
+  const Ledger ledger = Ledger::Read(folder);
+  for (const LedgerEntry& entry : ledger.Entries())
+    if (entry.result != LedgerResult::Started) outcomes.push_back(entry);
+  return outcomes;
+}
 
 // Records every request as one line: "message: ...", "error: ...",
 // "starting", "awaiting", "ended", "output: ...".
@@ -302,6 +312,140 @@ TEST_F(FirmwareCommandTest, AFrontEndClosedDuringTheBuildHoldsThePackageUntilThe
   } else {
     EXPECT_TRUE(endedByItself) << "the command waited for the script's end";
   }
+  // The build was recorded before the package went: as failed where it was
+  // ended, as built where it finished in its console.
+  const auto lines = Ledger::Read(package.Path()).Entries();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].result, LedgerResult::Started);
+  EXPECT_EQ(lines[1].result, Linux() ? LedgerResult::Failed : LedgerResult::Built);
+}
+
+TEST_F(FirmwareCommandTest, TheSerialIsRecordedAheadOfTheScriptAndItsOutcomeBeforeThePackageGoes) {
+  package.WithDriverFolder();
+  // The script copies the ledger as it finds it: another process's view.
+  package.WithScript(
+      std::string(":; d=$(dirname \"$0\"); cp \"$d/Seriennummern.csv\" \"$d/seen.csv\"; ") +
+      testsupport::kWriteFirmwareSh + "exit 0 #\r\n@echo off\r\n" +
+      "copy /y \"%~dp0Seriennummern.csv\" \"%~dp0seen.csv\" >nul\r\n" +
+      testsupport::kWriteFirmwareCmd);
+  std::vector<LedgerEntry> atTheMessage;
+  frontEnd.onShow = [&] { atTheMessage = Ledger::Read(package.Path()).Entries(); };
+  // Whoever takes the package the moment it is free finds the outcome in.
+  std::atomic<bool> stop{false};
+  std::vector<LedgerEntry> whenFree;
+  std::thread watcher([&] {
+    // Only once the script runs, so as not to take the package first.
+    while (!stop && !std::filesystem::exists(testsupport::FsPath(package / "seen.csv")))
+      std::this_thread::yield();
+    while (!stop) {
+      if (auto lock = platform::PackageLock::TryAcquire(package.Path())) {
+        whenFree = Ledger::Read(package.Path()).Entries();
+        return;
+      }
+      std::this_thread::yield();
+    }
+  });
+  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Built);
+  stop = true;
+  watcher.join();
+  const auto seen = Ledger::Parse(ReadFileBytes(package / "seen.csv"), "seen.csv").Entries();
+  ASSERT_EQ(seen.size(), 1u) << "written ahead and flushed before the script started";
+  EXPECT_EQ(seen[0].serial, "ABCDEFGH12345678");
+  EXPECT_EQ(seen[0].result, LedgerResult::Started);
+  ASSERT_EQ(whenFree.size(), 2u);
+  EXPECT_EQ(whenFree[1].result, LedgerResult::Built);
+  EXPECT_EQ(atTheMessage.size(), 2u);
+}
+
+TEST_F(FirmwareCommandTest, AbandonedFromAnotherThreadTheScriptIsEndedAwaitedAndRecorded) {
+  package.WithDriverFolder();
+  package.WithWaitingScript();
+  std::thread asking([this] {
+    ASSERT_TRUE(package.ScriptStarted());
+    if (!Linux()) package.LetScriptEnd();  // its console is the user's to close
+    command.Abandon();
+  });
+  const Outcome outcome = command.Run("ABCDEFGH12345678");
+  asking.join();
+  EXPECT_TRUE(PackageFree());
+  const auto lines = Ledger::Read(package.Path()).Entries();
+  ASSERT_EQ(lines.size(), 2u);
+  if (Linux()) {
+    EXPECT_EQ(outcome, Outcome::Failed);
+    EXPECT_FALSE(package.ScriptEnded()) << "ended, not finished";
+    EXPECT_EQ(lines[1].result, LedgerResult::Failed);
+  } else {
+    EXPECT_EQ(lines[1].result, LedgerResult::Built);
+  }
+  // Once abandoned, no further build starts: the program is ending.
+  package.ForgetArguments();
+  EXPECT_EQ(command.Run("ABCDEFGH12345679"), Outcome::Abandoned);
+  EXPECT_EQ(Ledger::Read(package.Path()).Entries().size(), 2u);
+}
+
+TEST_F(FirmwareCommandTest, TheLedgerIsReadAgainUnderTheLockAfterTheQuestion) {
+  const std::string heading =
+      "\xEF\xBB\xBFSeriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\r\n";
+  const std::string used = "ABCDEFGH12345678;2026-01-01T00:00:00Z;;;erstellt\r\n";
+  struct {
+    const char* name;
+    std::string meanwhile;  // added while the question is open
+    Outcome outcome;
+  } cases[] = {
+      // Appended after a line left without its end by someone else: the
+      // new line must still start a line of its own.
+      {"a line without its end", "ZZZZZZZZZZZZZZZZ;2026-12-24T00:00:00Z;;;erstellt",
+       Outcome::Built},
+      {"a broken line", "A;B\r\n", Outcome::LedgerBroken},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Package other;
+    other.WithDriverFolder();
+    other.WithScript();
+    WriteFileBytes(LedgerPath(other.Path()), heading + used);
+    struct Asking : RecordingFrontEnd {
+      std::function<void()> onQuestion;
+      bool ConfirmReuse(const std::string& text) override {
+        onQuestion();
+        return RecordingFrontEnd::ConfirmReuse(text);
+      }
+    } told;
+    told.reuse = true;
+    told.onQuestion = [&] { platform::AppendToFile(LedgerPath(other.Path()), c.meanwhile); };
+    FirmwareCommand judging(other.Path(), told);
+    EXPECT_EQ(judging.Run("abcdefgh12345678"), c.outcome);
+    if (c.outcome == Outcome::Built) {
+      const auto lines = Ledger::Read(other.Path()).Entries();
+      ASSERT_EQ(lines.size(), 4u);
+      EXPECT_EQ(lines[1].serial, "ZZZZZZZZZZZZZZZZ");
+      EXPECT_EQ(lines[3].serial, "abcdefgh12345678");
+    } else {
+      EXPECT_FALSE(other.HeaderExists());
+      EXPECT_FALSE(other.ScriptRan());
+    }
+  }
+}
+
+TEST_F(FirmwareCommandTest, ALedgerThatCannotTakeTheLineAheadStartsNothing) {
+  package.WithDriverFolder();
+  package.WithScript();
+  // The ledger goes between the judgement and the line written ahead: a
+  // folder takes its place while the header is written.
+  ASSERT_TRUE(command.Admit("ABCDEFGH12345678"));
+  command.WriteHeader("ABCDEFGH12345678");
+  testsupport::MakeFolder(LedgerPath(package.Path()));
+  EXPECT_EQ(command.Build(), Outcome::NotRecorded);
+  const auto steps = frontEnd.Steps();
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].rfind("error: Die Seriennummer \"ABCDEFGH12345678\" konnte nicht in die "
+                           "Liste der Seriennummern eingetragen werden: ",
+                           0),
+            0u)
+      << steps[0];
+  EXPECT_NE(steps[0].find("das Skript wurde nicht gestartet."), std::string::npos);
+  EXPECT_FALSE(package.ScriptRan());
+  EXPECT_TRUE(PackageFree());
 }
 
 TEST_F(FirmwareCommandTest, TheScriptsLinesArriveWhileItStillRuns) {
@@ -373,7 +517,7 @@ TEST_F(FirmwareCommandTest, TheBuiltFirmwareIsFoundAndRecordedWithItsChecksum) {
   EXPECT_EQ(command.Run(serial), Outcome::Built);
   const std::string after = IsoUtc(platform::UtcNow());
   EXPECT_EQ(frontEnd.Steps().back(), Success(package));
-  const auto entries = ReadLedger(package.Path());
+  const auto entries = Outcomes(package.Path());
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].serial, serial);
   EXPECT_GE(entries[0].created, before);
@@ -421,7 +565,7 @@ TEST_F(FirmwareCommandTest, WithoutANewFirmwareHoldingTheSerialItWarnsAndStillRe
                                 "\"ABCDEFGH12345678\". Bitte prüfen Sie die Ausgabe des Skripts. "
                                 "Die Seriennummer wurde in die Liste der Seriennummern "
                                 "eingetragen, da sie schon auf einem Gerät sein kann.");
-    const auto entries = ReadLedger(other.Path());
+    const auto entries = Outcomes(other.Path());
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].serial, serial);
     EXPECT_EQ(entries[0].firmware, "");
@@ -434,7 +578,7 @@ TEST_F(FirmwareCommandTest, ASerialBuiltBeforeIsAskedAboutAndNeinLeavesEverythin
   package.WithScript();
   ASSERT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Built);
   const std::string ledger = ReadFileBytes(LedgerPath(package.Path()));
-  const std::string date = GermanDate(ReadLedger(package.Path())[0].created);
+  const std::string date = GermanDate(Outcomes(package.Path())[0].created);
   for (const char* again : {"ABCDEFGH12345678", "abcdefgh12345678"}) {
     SCOPED_TRACE(again);
     WriteFileBytes(package.HeaderPath(), "the header as it was");
@@ -458,7 +602,7 @@ TEST_F(FirmwareCommandTest, ASerialBuiltBeforeIsAskedAboutAndNeinLeavesEverythin
   yes.reuse = true;
   FirmwareCommand reusing(package.Path(), yes);
   EXPECT_EQ(reusing.Run("abcdefgh12345678"), Outcome::Built);
-  EXPECT_EQ(ReadLedger(package.Path()).size(), 2u);
+  EXPECT_EQ(Outcomes(package.Path()).size(), 2u);
 }
 
 TEST_F(FirmwareCommandTest, ALedgerWithABrokenLineStopsTheRunBeforeAnythingIsWritten) {
@@ -483,8 +627,10 @@ TEST_F(FirmwareCommandTest, ALedgerThatCannotTakeTheSerialSaysTheFirmwareWasBuil
   package.WithDriverFolder();
   // The build leaves a folder where the ledger should be.
   package.WithScript(std::string(":; d=$(dirname \"$0\"); ") + testsupport::kWriteFirmwareSh +
-                     "mkdir \"$d/Seriennummern.csv\"; exit 0 #\r\n@echo off\r\n" +
-                     testsupport::kWriteFirmwareCmd + "mkdir \"%~dp0Seriennummern.csv\"\r\n");
+                     "rm \"$d/Seriennummern.csv\"; mkdir \"$d/Seriennummern.csv\"; exit 0 "
+                     "#\r\n@echo off\r\n" +
+                     testsupport::kWriteFirmwareCmd + "del /f /q \"%~dp0Seriennummern.csv\"\r\n" +
+                     "mkdir \"%~dp0Seriennummern.csv\"\r\n");
   EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::NotRecorded);
   const auto steps = frontEnd.Steps();
   ASSERT_FALSE(steps.empty());

@@ -1,9 +1,11 @@
 // The ledger of serials: its lines as a spreadsheet reads them, the way back
-// from them, broken lines, the comparison of serials, and its file.
+// from them, broken lines and other encodings, which serials are used, and
+// its file.
 #include "firmware/ledger.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,11 @@ using testsupport::ReadFileBytes;
 using testsupport::TempFolder;
 using testsupport::WriteFileBytes;
 
-const std::string kHeading = "\xEF\xBB\xBFSeriennummer;Erstellt (UTC);Firmware;SHA-256\r\n";
+const std::string kHeading =
+    "\xEF\xBB\xBFSeriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\r\n";
+const std::string kOldHeading = "\xEF\xBB\xBFSeriennummer;Erstellt (UTC);Firmware;SHA-256\r\n";
+
+Ledger Parse(const std::string& text) { return Ledger::Parse(text, "Seriennummern.csv"); }
 
 TEST(LedgerLine, QuotesAndGuardsWhatASpreadsheetWouldMisreadAndReadsItBack) {
   struct {
@@ -40,40 +46,85 @@ TEST(LedgerLine, QuotesAndGuardsWhatASpreadsheetWouldMisreadAndReadsItBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const LedgerEntry entry{c.serial, "2026-12-24T09:30:00Z", "output/x.hex", "ab12"};
+    const LedgerEntry entry{c.serial, "2026-12-24T09:30:00Z", "output/x.hex", "ab12",
+                            LedgerResult::Built};
     const std::string line = LedgerLine(entry);
-    EXPECT_EQ(line, c.field + ";2026-12-24T09:30:00Z;output/x.hex;ab12\r\n");
-    const auto back = ParseLedger(kHeading + line, "Seriennummern.csv");
+    EXPECT_EQ(line, c.field + ";2026-12-24T09:30:00Z;output/x.hex;ab12;erstellt\r\n");
+    const auto back = Parse(kHeading + line).Entries();
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].serial, c.serial);
     EXPECT_EQ(back[0].created, entry.created);
     EXPECT_EQ(back[0].firmware, entry.firmware);
     EXPECT_EQ(back[0].sha256, entry.sha256);
+    EXPECT_EQ(back[0].result, LedgerResult::Built);
   }
-  EXPECT_EQ(LedgerLine({"ABCDEFGH12345678", "2026-12-24T09:30:00Z", "", ""}),
-            "ABCDEFGH12345678;2026-12-24T09:30:00Z;;\r\n");
+  struct {
+    LedgerResult result;
+    const char* line;
+  } results[] = {
+      {LedgerResult::Started, "ABCDEFGH12345678;2026-12-24T09:30:00Z;;;gestartet\r\n"},
+      {LedgerResult::NoFirmware, "ABCDEFGH12345678;2026-12-24T09:30:00Z;;;\"ohne Firmware\"\r\n"},
+      {LedgerResult::Failed, "ABCDEFGH12345678;2026-12-24T09:30:00Z;;;fehlgeschlagen\r\n"},
+  };
+  for (const auto& r : results) {
+    EXPECT_EQ(LedgerLine({"ABCDEFGH12345678", "2026-12-24T09:30:00Z", "", "", r.result}), r.line);
+    EXPECT_EQ(Parse(kHeading + r.line).Entries().at(0).result, r.result) << r.line;
+  }
 }
 
-TEST(ParseLedger, NamesTheFileAndTheLineOfWhatIsNoEntry) {
-  const std::string good = "ABCDEFGH12345678;2026-12-24T09:30:00Z;;\r\n";
+TEST(LedgerLine, AFileNameWithLineBreaksStaysInItsFieldAndTheLedgerReadable) {
+  // A build script may name its firmware anything.
+  for (const std::string name : {"output/a\nb.hex", "output/a\r\nb.hex", "output/a\r", "\n"}) {
+    SCOPED_TRACE(name);
+    const LedgerEntry entry{"ABCDEFGH12345678", "t", name, "ff", LedgerResult::Built};
+    const std::string text = kHeading + LedgerLine(entry) + LedgerLine(entry);
+    const auto back = Parse(text).Entries();
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[1].firmware, name);
+    EXPECT_EQ(back[1].sha256, "ff");
+  }
+}
+
+TEST(LedgerParse, NamesTheFileAndTheLineOfWhatIsNoEntry) {
+  const std::string good = "ABCDEFGH12345678;2026-12-24T09:30:00Z;;;erstellt\r\n";
   struct {
     const char* name;
     std::string text;
     std::string says;  // the start of the error after the file's name
   } cases[] = {
       {"no heading", "Serial;Time\r\n" + good, "\" ist in Zeile 1: damit beginnt keine Liste"},
+      {"a heading of six fields", "Seriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis;X\r\n",
+       "\" ist in Zeile 1: damit beginnt keine Liste"},
       {"three fields", kHeading + good + "ABCDEFGH12345679;2026;\r\n",
-       "\" ist in Zeile 3: sie hat nicht genau vier Felder"},
-      {"five fields", kHeading + "A;B;C;D;E\r\n", "\" ist in Zeile 2: sie hat nicht genau vier"},
-      {"open quote", kHeading + "\"ABCD;2026;;\r\n",
+       "\" ist in Zeile 3: sie hat nicht vier oder fünf Felder"},
+      {"six fields", kHeading + "A;B;C;D;erstellt;F\r\n",
+       "\" ist in Zeile 2: sie hat nicht vier oder fünf Felder"},
+      {"open quote", kHeading + "\"ABCD;2026;;;erstellt\r\n",
        "\" ist in Zeile 2: ein Anführungszeichen wird nicht geschlossen"},
-      {"no serial", kHeading + ";2026-12-24T09:30:00Z;;\r\n",
+      {"no serial", kHeading + ";2026-12-24T09:30:00Z;;;erstellt\r\n",
        "\" ist in Zeile 2: sie nennt keine Seriennummer"},
+      {"unknown result", kHeading + "A;t;;;fertig\r\n",
+       "\" ist in Zeile 2: ihr Ergebnis ist nicht \"gestartet\""},
+      {"an empty result", kHeading + "A;t;;;\r\n", "\" ist in Zeile 2: ihr Ergebnis ist nicht"},
+      {"saved in Windows-1252",
+       kHeading + good + good +
+           "\xE4"
+           "BCDEFGH12345678;t;;;erstellt\r\n",
+       "\" ist in Zeile 4: sie ist nicht in UTF-8 gespeichert (in einer Tabellenkalkulation: "
+       "Speichern unter \"CSV UTF-8\")"},
+      {"a Windows-1252 heading", "Seriennummer;Erstellt (UTC);Firmware;SHA-256;\xC4\r\n",
+       "\" ist in Zeile 1: sie ist nicht in UTF-8"},
+      {"a broken surrogate",
+       kHeading + "\xED\xA0\x80"
+                  "BCDEFGH12345678;t;;;erstellt\r\n",
+       "\" ist in Zeile 2: sie ist nicht in UTF-8"},
+      {"lines counted across a quoted line break", kHeading + "A;t;\"x\r\ny\";;erstellt\r\nB;t\r\n",
+       "\" ist in Zeile 4: sie hat nicht vier oder fünf Felder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      ParseLedger(c.text, "/Pakete/A/Seriennummern.csv");
+      Ledger::Parse(c.text, "/Pakete/A/Seriennummern.csv");
       ADD_FAILURE() << "no error";
     } catch (const LedgerError& error) {
       const std::string text = error.what();
@@ -83,30 +134,90 @@ TEST(ParseLedger, NamesTheFileAndTheLineOfWhatIsNoEntry) {
       EXPECT_NE(text.find("es wurde nichts geschrieben oder gestartet."), std::string::npos);
     }
   }
-  // Blank lines, LF alone and no byte order mark are read all the same.
-  const auto entries = ParseLedger(
-      "Seriennummer;Erstellt (UTC);Firmware;SHA-256\n\nA1;t;;\nB2;t;output/b.hex;ff\n", "x");
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[1].firmware, "output/b.hex");
 }
 
-TEST(FindSerial, ComparesWithoutRegardToCaseAsWindowsDoes) {
-  const std::vector<LedgerEntry> entries = {
-      {"ABCDEFGH12345678", "2026-01-01T00:00:00Z", "", ""},
-      {"ÄÖÜABCDEFGH12345", "2026-02-01T00:00:00Z", "", ""},
-  };
+TEST(LedgerParse, ReadsWhatSpreadsheetsAndEarlierReleasesWrite) {
   struct {
-    const char* serial;
-    int found;  // index, -1 for none
+    const char* name;
+    std::string text;
+    LedgerResult second;  // the result of the second entry
   } cases[] = {
-      {"ABCDEFGH12345678", 0}, {"abcdefgh12345678", 0},  {"AbCdEfGh12345678", 0},
-      {"äöüabcdefgh12345", 1}, {"ABCDEFGH12345679", -1}, {"ABCDEFGH1234567", -1},
+      {"blank lines, LF alone, no byte order mark",
+       "Seriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\n\nA1;t;;;gestartet\n"
+       "B2;t;output/b.hex;ff;erstellt\n",
+       LedgerResult::Built},
+      {"every field quoted, heading too",
+       "\"Seriennummer\";\"Erstellt (UTC)\";\"Firmware\";\"SHA-256\";\"Ergebnis\"\r\n"
+       "\"A1\";\"t\";\"\";\"\";\"gestartet\"\r\n\"B2\";\"t\";\"output/"
+       "b.hex\";\"ff\";\"erstellt\"\r\n",
+       LedgerResult::Built},
+      {"four fields under the old heading, each a firmware built",
+       kOldHeading + "A1;t;;\r\nB2;t;output/b.hex;ff\r\n", LedgerResult::Built},
+      {"the old heading quoted, and lines of both kinds",
+       "\"Seriennummer\";\"Erstellt (UTC)\";\"Firmware\";\"SHA-256\"\r\nA1;t;;\r\n"
+       "B2;t;output/b.hex;ff;fehlgeschlagen\r\n",
+       LedgerResult::Failed},
+      {"a last line ending in a lone CR",
+       kHeading + "A1;t;;;gestartet\r\nB2;t;output/b.hex;ff;erstellt\r", LedgerResult::Built},
   };
   for (const auto& c : cases) {
-    const LedgerEntry* found = FindSerial(entries, c.serial);
-    EXPECT_EQ(found == nullptr ? -1 : static_cast<int>(found - entries.data()), c.found)
-        << c.serial;
+    SCOPED_TRACE(c.name);
+    const auto entries = Parse(c.text).Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].serial, "A1");
+    EXPECT_EQ(entries[1].serial, "B2");
+    EXPECT_EQ(entries[1].firmware, "output/b.hex");
+    EXPECT_EQ(entries[1].sha256, "ff");
+    EXPECT_EQ(entries[1].result, c.second);
   }
+  for (const std::string& nothing : {std::string(), std::string("\xEF\xBB\xBF")})
+    EXPECT_TRUE(Parse(nothing).Entries().empty());
+}
+
+TEST(LedgerUsed, IsWhatMayBeOnADeviceComparedWithoutRegardToCase) {
+  const std::string a = "ABCDEFGH12345678";
+  auto line = [](const std::string& serial, const char* time, const char* result) {
+    return serial + ";" + time + ";;;" + result + "\r\n";
+  };
+  struct {
+    const char* name;
+    std::string lines;
+    const char* asked;
+    const char* usedAt;  // the time of the line that makes it used, nullptr for free
+  } cases[] = {
+      {"new", line("ZZZZZZZZZZZZZZZZ", "1", "erstellt"), "ABCDEFGH12345678", nullptr},
+      {"built", line(a, "1", "gestartet") + line(a, "2", "erstellt"), "ABCDEFGH12345678", "2"},
+      {"built without firmware", line(a, "1", "gestartet") + line(a, "2", "ohne Firmware"),
+       "ABCDEFGH12345678", "2"},
+      {"failed: free again", line(a, "1", "gestartet") + line(a, "2", "fehlgeschlagen"),
+       "ABCDEFGH12345678", nullptr},
+      {"started, its end never recorded", line(a, "1", "gestartet"), "ABCDEFGH12345678", "1"},
+      {"never ended, then failed",
+       line(a, "1", "gestartet") + line(a, "2", "gestartet") + line(a, "3", "fehlgeschlagen"),
+       "ABCDEFGH12345678", "1"},
+      {"built, then built again and failed",
+       line(a, "1", "gestartet") + line(a, "2", "erstellt") + line(a, "3", "gestartet") +
+           line(a, "4", "fehlgeschlagen"),
+       "ABCDEFGH12345678", "2"},
+      {"lower case", line(a, "1", "gestartet") + line(a, "2", "erstellt"), "abcdefgh12345678", "2"},
+      {"Latin-1 in another case",
+       line("ÄÖÜABCDEFGH12345", "1", "gestartet") + line("ÄÖÜABCDEFGH12345", "2", "erstellt"),
+       "äöüabcdefgh12345", "2"},
+      {"another serial", line(a, "1", "erstellt"), "ABCDEFGH12345679", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ledger ledger = Parse(kHeading + c.lines);
+    const LedgerEntry* used = ledger.Used(c.asked);
+    if (c.usedAt == nullptr) {
+      EXPECT_EQ(used, nullptr);
+    } else {
+      ASSERT_NE(used, nullptr);
+      EXPECT_EQ(used->created, c.usedAt);
+    }
+  }
+  // A line of an earlier release records a firmware built.
+  EXPECT_NE(Parse(kOldHeading + a + ";1;;\r\n").Used(a), nullptr);
 }
 
 TEST(LedgerTime, IsIso8601InUtcAndReadsAsAGermanDate) {
@@ -126,31 +237,50 @@ TEST(LedgerTime, IsIso8601InUtcAndReadsAsAGermanDate) {
   }
 }
 
-TEST(LedgerFile, IsMadeWithItsHeadingAndOnlyEverAppendedTo) {
-  TempFolder package;
-  EXPECT_TRUE(ReadLedger(package.Path()).empty()) << "no ledger yet: no entries";
-  AppendToLedger(package.Path(), {"ABCDEFGH12345678", "2026-12-24T09:30:00Z", "", ""});
-  EXPECT_EQ(ReadFileBytes(LedgerPath(package.Path())),
-            kHeading + "ABCDEFGH12345678;2026-12-24T09:30:00Z;;\r\n");
-  // A last line left without its line end (edited by hand) keeps its place.
-  WriteFileBytes(LedgerPath(package.Path()),
-                 kHeading + "ABCDEFGH12345678;2026-12-24T09:30:00Z;;\r\nHAND;t;;");
-  AppendToLedger(package.Path(), {"ZYX", "2026-12-25T00:00:00Z", "output/z.hex", "00"});
-  EXPECT_EQ(ReadFileBytes(LedgerPath(package.Path())),
-            kHeading +
-                "ABCDEFGH12345678;2026-12-24T09:30:00Z;;\r\nHAND;t;;\r\n"
-                "ZYX;2026-12-25T00:00:00Z;output/z.hex;00\r\n");
-  EXPECT_EQ(ReadLedger(package.Path()).size(), 3u);
+TEST(LedgerFile, GetsItsHeadingWhereItHasNoneAndIsOnlyEverAppendedTo) {
+  const LedgerEntry entry{"ZYX", "2026-12-25T00:00:00Z", "output/z.hex", "00", LedgerResult::Built};
+  const std::string line = "ZYX;2026-12-25T00:00:00Z;output/z.hex;00;erstellt\r\n";
+  const std::string hand = kHeading + "HAND;t;;;erstellt";
+  struct {
+    const char* name;
+    std::optional<std::string> before;  // nullopt: no file yet
+    std::string after;
+  } cases[] = {
+      {"no file yet", std::nullopt, kHeading + line},
+      {"an empty file", "", kHeading + line},
+      {"only the byte order mark", "\xEF\xBB\xBF", kHeading + line},
+      {"a last line without its line end", hand, hand + "\r\n" + line},
+      {"a last line ending in a lone CR", hand + "\r", hand + "\r\n" + line},
+      {"a last line ending in LF alone", hand + "\n", hand + "\n" + line},
+      {"a ledger of the earlier release", kOldHeading + "A;t;;\r\n",
+       kOldHeading + "A;t;;\r\n" + line},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder package;
+    if (c.before) WriteFileBytes(LedgerPath(package.Path()), *c.before);
+    Ledger ledger = Ledger::Read(package.Path());
+    ledger.Append(entry);
+    EXPECT_EQ(ReadFileBytes(LedgerPath(package.Path())), c.after);
+    const auto back = Ledger::Read(package.Path()).Entries();
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back.back().serial, "ZYX");
+    EXPECT_EQ(back.back().firmware, "output/z.hex");
+    // A second line follows the first without another heading.
+    ledger.Append(entry);
+    EXPECT_EQ(ReadFileBytes(LedgerPath(package.Path())), c.after + line);
+  }
 }
 
 TEST(LedgerFile, ThatCannotBeReadOrWrittenIsAnErrorNamingIt) {
   TempFolder package;
   testsupport::MakeFolder(LedgerPath(package.Path()));  // a folder where the file should be
-  EXPECT_THROW(ReadLedger(package.Path()), LedgerError);
+  EXPECT_THROW(Ledger::Read(package.Path()), LedgerError);
   try {
-    AppendToLedger(package.Path(), {"ABCDEFGH12345678", "t", "", ""});
+    Ledger ledger = Ledger::Parse("", LedgerPath(package.Path()));
+    ledger.Append({"ABCDEFGH12345678", "t", "", "", LedgerResult::Started});
     ADD_FAILURE() << "no error";
-  } catch (const std::exception& error) {
+  } catch (const platform::Error& error) {
     EXPECT_NE(std::string(error.what()).find(LedgerPath(package.Path())), std::string::npos)
         << error.what();
   }
@@ -172,15 +302,27 @@ class ScriptedSource final : public serial::RandomSource {
   std::size_t next_ = 0;
 };
 
-TEST(NewSerial, DrawsAgainWhileTheLedgerHoldsTheSerial) {
-  TempFolder package;
-  // All zeros: the first draw of each type; then ones.
+TEST(NewSerial, DrawsAgainWhileTheLedgerHoldsTheSerialAsUsed) {
   const std::string zeros(16, '0');
-  AppendToLedger(package.Path(), {zeros, "t", "", ""});
+  const std::string ones(16, '1');
   std::vector<std::uint32_t> draws(16, 0);
   draws.insert(draws.end(), 16, 1);
-  ScriptedSource source(draws);
-  EXPECT_EQ(NewSerial(serial::Decimal, source, package.Path()), std::string(16, '1'));
+  struct {
+    const char* name;
+    std::string lines;
+    std::string drawn;
+  } cases[] = {
+      {"built", zeros + ";t;;;gestartet\r\n" + zeros + ";t;;;erstellt\r\n", ones},
+      {"started, its end never recorded", zeros + ";t;;;gestartet\r\n", ones},
+      {"only failed", zeros + ";t;;;gestartet\r\n" + zeros + ";t;;;fehlgeschlagen\r\n", zeros},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder package;
+    WriteFileBytes(LedgerPath(package.Path()), kHeading + c.lines);
+    ScriptedSource source(draws);
+    EXPECT_EQ(NewSerial(serial::Decimal, source, package.Path()), c.drawn);
+  }
   ScriptedSource fresh(draws);
   EXPECT_EQ(NewSerial(serial::Decimal, fresh, TempFolder().Path()), zeros) << "a new package";
 }

@@ -364,7 +364,9 @@ TEST(PlatformLinux, APackageIsHeldByOneLockAtATimeUntilItsScriptHasEnded) {
     EXPECT_FALSE(PackageLock::TryAcquire(folder.Path()).has_value()) << "held until dropped";
   }
   EXPECT_TRUE(PackageLock::TryAcquire(folder.Path()).has_value());
-  EXPECT_EQ(testsupport::NamesIn(folder.Path()), std::vector<std::string>{"CompileAs.bat"});
+  // The lock file stays: deleting it would let two instances lock two files.
+  EXPECT_EQ(testsupport::NamesIn(folder.Path()),
+            (std::vector<std::string>{"CompileAs.bat", "Firmwaretool.lock"}));
 }
 
 TEST(PlatformLinux, APackageFolderThatCanBeEnteredButNotReadIsHeldAsWell) {

@@ -175,6 +175,11 @@ std::unique_ptr<ui::Form> MemoryApplication::CreateForm(const ui::FormProperties
   return form;
 }
 
+void MemoryApplication::CloseMainWindowFromAnyThread() {
+  // The memory back end has one thread: the caller is the event loop.
+  if (mainForm_ != nullptr) mainForm_->Close();
+}
+
 bool MemoryApplication::AwaitBackground(std::function<void()> work) {
   awaiting = true;
   if (whileAwaiting) whileAwaiting();

@@ -173,6 +173,7 @@ class MemoryApplication final : public ui::Application {
   // form, the work runs on by itself on a thread of its own and it returns
   // false.
   bool AwaitBackground(std::function<void()> work) override;
+  void CloseMainWindowFromAnyThread() override;
 
   std::vector<ShownBox> boxes;
   std::function<void(const ShownBox&)> onBox;

@@ -388,11 +388,14 @@ TEST_F(QtForm1Test, TheDemonstrationPackageBuildsARealFirmwareThatIsVerifiedAndR
   ASSERT_EQ(answerer.seen.size(), 1u);
   EXPECT_EQ(answerer.seen[0].kind, "MessageBox") << answerer.seen[0].text.toStdString();
   const std::string hex = "output/" + serial + ".hex";
-  const auto entries = firmware::ReadLedger(folder.Path());
-  ASSERT_EQ(entries.size(), 1u);
+  // Written ahead, then the outcome.
+  const auto entries = firmware::Ledger::Read(folder.Path()).Entries();
+  ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].serial, serial);
-  EXPECT_EQ(entries[0].firmware, hex);
-  EXPECT_EQ(entries[0].sha256, firmware::Sha256Hex(ReadFileBytes(folder / hex)));
+  EXPECT_EQ(entries[0].result, firmware::LedgerResult::Started);
+  EXPECT_EQ(entries[1].result, firmware::LedgerResult::Built);
+  EXPECT_EQ(entries[1].firmware, hex);
+  EXPECT_EQ(entries[1].sha256, firmware::Sha256Hex(ReadFileBytes(folder / hex)));
 }
 
 TEST_F(QtForm1Test, AnErrorInAHandlerIsShownAndTheNextEventStillArrives) {

@@ -76,11 +76,14 @@ TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero)
   const std::string header = testsupport::ReadFileBytes(firmware::HeaderFilePath(folder.Path()));
   EXPECT_NE(header.find(firmware::MakeSerialCharacterList(serial)), std::string::npos);
   // Verified and recorded: the ledger names the firmware and its checksum.
-  const auto entries = firmware::ReadLedger(folder.Path());
-  ASSERT_EQ(entries.size(), 1u);
+  // Written ahead, then the outcome.
+  const auto entries = firmware::Ledger::Read(folder.Path()).Entries();
+  ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].serial, serial);
-  EXPECT_EQ(entries[0].firmware, "output\\firmware.bin");
-  EXPECT_EQ(entries[0].sha256,
+  EXPECT_EQ(entries[0].result, firmware::LedgerResult::Started);
+  EXPECT_EQ(entries[1].result, firmware::LedgerResult::Built);
+  EXPECT_EQ(entries[1].firmware, "output\\firmware.bin");
+  EXPECT_EQ(entries[1].sha256,
             firmware::Sha256Hex(testsupport::ReadFileBytes(folder / "output\\firmware.bin")));
 
   for (int i = 0; i < 400 && !::IsWindowEnabled(main); ++i) ::Sleep(25);

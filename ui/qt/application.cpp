@@ -104,6 +104,15 @@ QWidget* QtApplication::BoxOwner() const {
   return owner != nullptr && owner->isVisible() ? owner : nullptr;
 }
 
+void QtApplication::CloseMainWindowFromAnyThread() {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [this] {
+        if (mainWindow_) mainWindow_->close();
+      },
+      Qt::QueuedConnection);
+}
+
 bool QtApplication::AwaitBackground(std::function<void()> work) {
   // The thread tells the event loop through an event posted to the
   // application object, which lives as long as the program; the loop itself

@@ -157,6 +157,7 @@ class QtApplication final : public ui::Application {
   void ShowWarningBox(const std::string& caption, const std::string& text) override;
   bool AskQuestion(const std::string& caption, const std::string& text) override;
   bool AwaitBackground(std::function<void()> work) override;
+  void CloseMainWindowFromAnyThread() override;
 
  private:
   QWidget* BoxOwner() const;

@@ -150,6 +150,10 @@ DWORD WINAPI RunBackgroundWork(void* parameter) {
 
 }  // namespace
 
+void Win32Application::CloseMainWindowFromAnyThread() {
+  if (mainWindow_ != nullptr) ::PostMessageW(mainWindow_, WM_CLOSE, 0, 0);
+}
+
 bool Win32Application::AwaitBackground(std::function<void()> work) {
   auto* background = new BackgroundWork{std::move(work)};
   if (background->done == nullptr) {

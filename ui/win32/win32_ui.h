@@ -135,6 +135,7 @@ class Win32Application final : public ui::Application {
   void ShowWarningBox(const std::string& caption, const std::string& text) override;
   bool AskQuestion(const std::string& caption, const std::string& text) override;
   bool AwaitBackground(std::function<void()> work) override;
+  void CloseMainWindowFromAnyThread() override;
 
   HWND ApplicationWindow() const { return appWindow_; }
   // The owner of the boxes: the window with the title on Windows; under Wine
