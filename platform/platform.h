@@ -37,6 +37,13 @@ bool RunsBatchFiles();
 // program never guesses another folder.
 std::string ProgramFolder();
 
+// The most UTF-16 code units that a package folder's full path (with its
+// trailing separator) may have for its build script to be started in it
+// (on Windows the script's full path must stay below MAX_PATH: the shell
+// does not start a longer one, and cmd.exe cannot run in a current folder
+// of MAX_PATH units or more); nullopt where the system sets no such limit.
+std::optional<std::size_t> LongestScriptFolder();
+
 // The first character of `path` that the system's command interpreter would
 // read as its own when it starts a script in that folder (on Windows cmd.exe
 // expands "%"); nullopt where the path reaches the script unchanged.
@@ -55,8 +62,26 @@ enum class StandardStream { Output, Error };
 // Writes UTF-8 text whose lines end in LF to standard output or error: a
 // Windows console receives it as UTF-16, a file or pipe the bytes with the
 // system's line ends. A Windows program without a console of its own writes
-// to the console of the program that started it, if any.
-void WriteStandard(StandardStream stream, std::string_view text);
+// to the console of the program that started it, if any. False when the
+// stream is there but the text could not be written whole (a closed pipe,
+// a full disk); a program without such a stream at all loses nothing.
+bool WriteStandard(StandardStream stream, std::string_view text);
+
+// From now on a request to end the program that comes from outside it
+// (Linux: SIGTERM, SIGHUP, SIGINT; a Windows console's Ctrl+C, Ctrl+Break,
+// or its closing, logging off, shutting down) no longer ends it at once:
+// `onRequest` is called, on a thread of its own, and the program goes on
+// until it ends itself. A closed pipe on standard output no longer ends
+// the program either (Linux: SIGPIPE is ignored); writes report it. On
+// Windows the closing of the console waits on that thread until the
+// program has ended (the system allows a few seconds). Call once, early.
+void DeferEndRequests(std::function<void()> onRequest);
+
+// Once the program has done what it must after a request to end it: ends
+// it as that request would have (Linux: the signal's default action, so
+// that the parent shell sees it); returns at once when none came, and on
+// Windows, where the exit status says it.
+void EndAsRequested();
 
 // True only for an existing folder; a file of that name is no folder.
 bool FolderExists(const std::string& path);
@@ -74,14 +99,24 @@ bool FileExists(const std::string& path);
 void WriteNewFile(const std::string& path, std::string_view bytes);
 
 // The bytes of a file, or nullopt when there is no file of that name.
-// Throws Error(CannotReadFileText(path, cause)) when it cannot be read.
+// Throws Error(CannotReadFileText(path, cause)) when it cannot be read, and
+// at once, without reading, when it is no regular file on a disk (a FIFO,
+// a device such as /dev/zero or NUL, a folder).
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Appends the bytes to the file, which is made when missing, and flushes
 // them to the disk; what was in the file stays as it was. Throws
 // Error(CannotWriteFileText(path, cause)) when the bytes cannot be added
-// whole.
+// whole, or when the file is refused as CheckAppendable refuses it.
 void AppendToFile(const std::string& path, std::string_view bytes);
+
+// Checks, without changing anything, that bytes could be appended to the
+// file now: nothing when it could, or when there is no such file yet.
+// Throws Error(CannotWriteFileText(path, cause)) for a file that is no
+// regular file on a disk, that has no write permission at all (refused for
+// root too, as Windows refuses a read-only file), or that cannot be opened
+// for appending (held open without sharing, say).
+void CheckAppendable(const std::string& path);
 
 // One entry of a folder.
 struct FolderEntry {
@@ -89,6 +124,9 @@ struct FolderEntry {
   bool isFile = false;
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // seconds since 1970-01-01 UTC
+  // The same time as finely as the file system keeps it: nanoseconds
+  // since 1970-01-01 UTC.
+  std::int64_t modifiedNanoseconds = 0;
 };
 
 // The entries of a folder (without "." and ".."); empty when it cannot be
@@ -114,6 +152,7 @@ struct ScriptOutcome {
 class StartedScript {
  public:
   struct Native;
+  friend class PackageLock;
   explicit StartedScript(std::unique_ptr<Native> native);
   StartedScript(StartedScript&&) noexcept;
   StartedScript& operator=(StartedScript&&) noexcept;
@@ -156,10 +195,14 @@ StartedScript StartScript(const std::string& script, const std::string& argument
                           ScriptConsole console = ScriptConsole::Own);
 
 // Holds the firmware package in `folder` for one build, across every
-// instance of the program: while it is held, no other instance may write the
-// package's header or start its script. It is the program's alone (a script
-// does not inherit it); the system releases it when the program ends in any
-// way; it leaves no file behind.
+// instance of the program, every user and every machine that reaches the
+// folder: while it is held, no other instance may write the package's
+// header, start its script or write its ledger. Its object is the file
+// Firmwaretool.lock in the package, made when missing and never deleted
+// (deleting it would let two instances lock two different files); on
+// Windows a named mutex keyed on the folder's identity holds it on one
+// machine as well. A script does not inherit it (see ShareWith); the system
+// releases it when the program ends in any way.
 class PackageLock {
  public:
   struct Native;
@@ -169,6 +212,12 @@ class PackageLock {
   PackageLock(PackageLock&&) noexcept;
   PackageLock& operator=(PackageLock&&) noexcept;
   ~PackageLock();
+
+  // Should this program end while the script runs (killed, crashed), the
+  // package stays held until the script has ended: on Windows the script's
+  // process holds the lock too; on Linux, where the script ends with the
+  // program instead, nothing is needed.
+  void ShareWith(const StartedScript& script);
 
  private:
   std::unique_ptr<Native> native_;

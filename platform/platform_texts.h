@@ -10,6 +10,9 @@ namespace platform {
 inline constexpr std::string_view kStreamWriteError = "Stream-Schreibfehler";
 // Followed by the number, where the system has no description for a code.
 inline constexpr std::string_view kErrorCode = "Fehlercode ";
+// Causes of the program's own, where the system would not refuse.
+inline constexpr std::string_view kNotARegularFile = "Sie ist keine gewöhnliche Datei";
+inline constexpr std::string_view kWriteProtected = "Sie ist schreibgeschützt";
 inline constexpr std::string_view kProgramFolderUnknown =
     "Der Ordner des Programms kann nicht ermittelt werden.";
 
