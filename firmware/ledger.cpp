@@ -6,6 +6,7 @@
 
 #include "firmware/firmware_texts.h"
 #include "platform/platform.h"
+#include "serial/case_fold.h"
 #include "serial/random_serial.h"
 #include "serial/utf16.h"
 
@@ -109,17 +110,6 @@ std::string Field(std::string_view value, bool guardFormula) {
   return quoted + "\"";
 }
 
-// The code units of a serial with letters folded to capitals, as Windows
-// compares device instance IDs: ASCII and the Latin-1 letters.
-std::u16string Folded(std::string_view serial) {
-  std::u16string units = serial::ToUtf16(serial);
-  for (char16_t& unit : units) {
-    if ((unit >= u'a' && unit <= u'z') || (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7))
-      unit = static_cast<char16_t>(unit - 0x20);
-  }
-  return units;
-}
-
 }  // namespace
 
 std::string LedgerPath(const std::string& packageFolder) {
@@ -199,12 +189,12 @@ Ledger Ledger::Parse(std::string_view text, std::string path) {
 }
 
 const LedgerEntry* Ledger::Used(std::string_view serial) const {
-  const std::u16string wanted = Folded(serial);
+  const std::u16string wanted = serial::FoldedCase(serial);
   const LedgerEntry* used = nullptr;
   // The start of this serial's last build whose end is not recorded yet.
   const LedgerEntry* open = nullptr;
   for (const LedgerEntry& entry : entries_) {
-    if (Folded(entry.serial) != wanted) continue;
+    if (serial::FoldedCase(entry.serial) != wanted) continue;
     switch (entry.result) {
       case LedgerResult::Started:
         if (open != nullptr) used = open;  // a build before it never ended

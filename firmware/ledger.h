@@ -64,7 +64,8 @@ class Ledger {
   const std::vector<LedgerEntry>& Entries() const { return entries_; }
 
   // The line that makes the serial used (compared without regard to case,
-  // as Windows compares device instance IDs): the outcome of a build that
+  // as Windows compares device instance IDs: the simple upper-case mapping
+  // of the whole Basic Multilingual Plane): the outcome of a build that
   // may have put it on a device, or the start of one whose end was never
   // recorded. nullptr when the serial is free: new, or only ever failed.
   const LedgerEntry* Used(std::string_view serial) const;

@@ -39,8 +39,9 @@ std::string ProgramFolder();
 
 // The most UTF-16 code units that a package folder's full path (with its
 // trailing separator) may have for its build script to be started in it
-// (cmd.exe cannot run in a longer current folder); nullopt where the
-// system sets no such limit.
+// (on Windows the script's full path must stay below MAX_PATH: the shell
+// does not start a longer one, and cmd.exe cannot run in a current folder
+// of MAX_PATH units or more); nullopt where the system sets no such limit.
 std::optional<std::size_t> LongestScriptFolder();
 
 // The first character of `path` that the system's command interpreter would

@@ -5,6 +5,8 @@
 #include <ntsecapi.h>
 #include <shellapi.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -50,6 +52,15 @@ std::string ProgramFolder() {
     }
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::optional<std::size_t> LongestScriptFolder() {
+  // The script's full path must stay below MAX_PATH: the shell does not
+  // start a longer one (the path is not found), and cmd.exe, which runs it,
+  // says "File name is too long", and beyond MAX_PATH - 1 cannot enter the
+  // folder at all and runs the script in the Windows folder instead.
+  constexpr std::size_t kScriptName = sizeof "CompileAs.bat" - 1;
+  return MAX_PATH - 1 - kScriptName;
 }
 
 std::optional<char> CharacterTheShellWouldChange(const std::string& path) {
@@ -111,18 +122,53 @@ bool WriteStandard(StandardStream stream, std::string_view text) {
     if (c == '\n') bytes += '\r';
     bytes += c;
   }
+  // A pipe whose reader has gone refuses the write (ERROR_NO_DATA,
+  // ERROR_BROKEN_PIPE); the program is not ended for it.
   DWORD written = 0;
   return ::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
          written == bytes.size();
 }
 
-void DeferEndRequests(std::function<void()> /*onRequest*/) {}
+namespace {
 
-void EndAsRequested() {}
+// What DeferEndRequests was given: never destroyed, since the system may
+// call the handler while the process ends.
+std::function<void()>* endRequest = nullptr;
 
-std::optional<std::size_t> LongestScriptFolder() { return std::nullopt; }
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      // The script in this console receives the event itself; the program
+      // goes on to await it and record its end.
+      (*endRequest)();
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // Returning would end the process now. The main thread finishes what
+      // it must and ends the process itself; the system ends it after its
+      // timeout at the latest.
+      (*endRequest)();
+      ::Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
 
-void CheckAppendable(const std::string& /*path*/) {}
+}  // namespace
+
+void DeferEndRequests(std::function<void()> onRequest) {
+  if (endRequest != nullptr) return;
+  endRequest = new std::function<void()>(std::move(onRequest));
+  // Harmless for a window program without a console: nothing calls it.
+  ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void EndAsRequested() {
+  // The exit status the program ends with says it; nothing to add.
+}
 
 bool FolderExists(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
@@ -136,6 +182,12 @@ bool FileExists(const std::string& path) {
 
 void WriteNewFile(const std::string& path, std::string_view bytes) {
   const std::wstring target = Widen(path);
+  // Windows refuses to replace a read-only file; Wine running as root
+  // would replace it, so the program refuses it itself.
+  const DWORD existing = ::GetFileAttributesW(target.c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
+    throw Error(CannotCreateFileText(path, SystemErrorText(ERROR_ACCESS_DENIED)));
+  }
   std::wstring temporary;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (unsigned attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
@@ -168,38 +220,106 @@ void WriteNewFile(const std::string& path, std::string_view bytes) {
   }
 }
 
+namespace {
+
+// Whether an open handle is a regular file on a disk: no device (NUL, CON),
+// no pipe, no folder.
+bool IsRegularDiskFile(HANDLE file) {
+  if (::GetFileType(file) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  return ::GetFileInformationByHandle(file, &information) &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const HANDLE file = ::CreateFileW(Widen(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Backup semantics open a folder too, so that it is told from a file
+  // that cannot be opened; overlapped, nothing that is opened can make a
+  // read wait for a writer.
+  const HANDLE file = ::CreateFileW(
+      Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD cause = ::GetLastError();
     if (cause == ERROR_FILE_NOT_FOUND) return std::nullopt;
     throw Error(CannotReadFileText(path, SystemErrorText(cause)));
   }
+  if (!IsRegularDiskFile(file)) {
+    ::CloseHandle(file);
+    throw Error(CannotReadFileText(path, std::string(kNotARegularFile)));
+  }
+  OVERLAPPED at{};
+  at.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::string bytes;
   char buffer[8192];
-  for (;;) {
+  DWORD cause = at.hEvent == nullptr ? ::GetLastError() : ERROR_SUCCESS;
+  while (cause == ERROR_SUCCESS) {
+    at.Offset = static_cast<DWORD>(bytes.size());
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(bytes.size()) >> 32);
     DWORD got = 0;
-    if (!::ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-      const DWORD cause = ::GetLastError();
-      ::CloseHandle(file);
-      throw Error(CannotReadFileText(path, SystemErrorText(cause)));
+    if (!::ReadFile(file, buffer, sizeof buffer, nullptr, &at) &&
+        ::GetLastError() != ERROR_IO_PENDING) {
+      cause = ::GetLastError();
+    } else if (!::GetOverlappedResult(file, &at, &got, TRUE)) {
+      cause = ::GetLastError();
     }
-    if (got == 0) break;
+    if (cause == ERROR_HANDLE_EOF || (cause == ERROR_SUCCESS && got == 0)) break;
     bytes.append(buffer, got);
   }
+  if (at.hEvent != nullptr) ::CloseHandle(at.hEvent);
   ::CloseHandle(file);
+  if (cause != ERROR_SUCCESS && cause != ERROR_HANDLE_EOF) {
+    throw Error(CannotReadFileText(path, SystemErrorText(cause)));
+  }
   return bytes;
 }
 
-void AppendToFile(const std::string& path, std::string_view bytes) {
-  const HANDLE file =
-      ::CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    throw Error(CannotWriteFileText(path, SystemErrorText(::GetLastError())));
+namespace {
+
+// Opens the file for appending, or answers INVALID_HANDLE_VALUE when there
+// is no such file and `creation` makes none. Throws
+// Error(CannotWriteFileText) for what CheckAppendable refuses.
+HANDLE OpenForAppending(const std::string& path, DWORD creation) {
+  const std::wstring wide = Widen(path);
+  // Wine running as root would open a read-only file for writing, and a
+  // folder opened for appending fails with a cause that names no folder.
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      throw Error(CannotWriteFileText(path, std::string(kNotARegularFile)));
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      throw Error(CannotWriteFileText(path, std::string(kWriteProtected)));
+    }
   }
+  const HANDLE file =
+      ::CreateFileW(wide.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                    creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD cause = ::GetLastError();
+    if (creation == OPEN_EXISTING &&
+        (cause == ERROR_FILE_NOT_FOUND || cause == ERROR_PATH_NOT_FOUND)) {
+      return INVALID_HANDLE_VALUE;
+    }
+    throw Error(CannotWriteFileText(path, SystemErrorText(cause)));
+  }
+  if (!IsRegularDiskFile(file)) {
+    ::CloseHandle(file);
+    throw Error(CannotWriteFileText(path, std::string(kNotARegularFile)));
+  }
+  return file;
+}
+
+}  // namespace
+
+void CheckAppendable(const std::string& path) {
+  const HANDLE file = OpenForAppending(path, OPEN_EXISTING);
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+}
+
+void AppendToFile(const std::string& path, std::string_view bytes) {
+  const HANDLE file = OpenForAppending(path, OPEN_ALWAYS);
   DWORD written = 0;
   const BOOL ok =
       ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
@@ -211,6 +331,14 @@ void AppendToFile(const std::string& path, std::string_view bytes) {
         path, SystemErrorText(cause != ERROR_SUCCESS ? cause : ERROR_WRITE_FAULT)));
   }
 }
+
+namespace {
+
+// A FILETIME counts 100-nanosecond steps since 1601-01-01 UTC.
+constexpr std::int64_t kStepsPerSecond = 10000000;
+constexpr std::int64_t kStepsFrom1601To1970 = 11644473600LL * kStepsPerSecond;
+
+}  // namespace
 
 std::vector<FolderEntry> ListFolder(const std::string& folder) {
   std::vector<FolderEntry> entries;
@@ -226,12 +354,12 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
     ULARGE_INTEGER time{};
     time.LowPart = found.ftLastWriteTime.dwLowDateTime;
     time.HighPart = found.ftLastWriteTime.dwHighDateTime;
-    // 100-nanosecond steps since 1601 to seconds since 1970.
-    const auto seconds = static_cast<std::int64_t>(time.QuadPart / 10000000ULL) - 11644473600LL;
+    // 100-nanosecond steps since 1601 to seconds and nanoseconds since 1970.
+    const auto steps = static_cast<std::int64_t>(time.QuadPart) - kStepsFrom1601To1970;
+    const std::int64_t seconds = steps / kStepsPerSecond - (steps % kStepsPerSecond < 0 ? 1 : 0);
     entries.push_back({Narrow(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
                        (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
-                       seconds,
-                       (static_cast<std::int64_t>(time.QuadPart) - 116444736000000000LL) * 100});
+                       seconds, steps * 100});
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
   return entries;
@@ -371,15 +499,22 @@ struct PackageLock::Native {
   // One name per package folder (see TryAcquire).
   wchar_t name[64] = {};
   HANDLE mutex = nullptr;
-  // Firmwaretool.lock in the package, open without sharing and deleted when
-  // closed: file servers refuse a second such open from another machine,
-  // which a mutex of this machine cannot see.
+  // Firmwaretool.lock in the package, open to others and locked with
+  // LockFileEx: the lock reaches every process, and every machine that
+  // reaches the package on a file server, which a mutex of this machine
+  // cannot see. The file is never deleted: two instances must always lock
+  // the same file.
   HANDLE file = INVALID_HANDLE_VALUE;
+  std::wstring filePath;
   Native* next = nullptr;  // the next package this process holds
   ~Native();
 };
 
 namespace {
+
+// The byte of Firmwaretool.lock that a build locks (the file stays empty;
+// a lock beyond its end is allowed).
+constexpr DWORD kLockedByte = 0;
 
 // The packages this process holds: a named mutex is its owner thread's
 // again when that thread asks once more, and a second build in one process
@@ -416,7 +551,14 @@ void LetGo(PackageLock::Native* native) {
 }  // namespace
 
 PackageLock::Native::~Native() {
-  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  if (file != INVALID_HANDLE_VALUE) {
+    // Let go now, even while a script that was given the handle still
+    // holds a copy of it.
+    OVERLAPPED range{};
+    range.Offset = kLockedByte;
+    ::UnlockFileEx(file, 0, 1, 0, &range);
+    ::CloseHandle(file);
+  }
   if (mutex == nullptr) return;
   ::ReleaseMutex(mutex);
   ::CloseHandle(mutex);
@@ -427,8 +569,6 @@ PackageLock::PackageLock(std::unique_ptr<Native> native) : native_(std::move(nat
 PackageLock::PackageLock(PackageLock&&) noexcept = default;
 PackageLock& PackageLock::operator=(PackageLock&&) noexcept = default;
 PackageLock::~PackageLock() = default;
-
-void PackageLock::ShareWith(const StartedScript& /*script*/) {}
 
 std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
   auto native = std::make_unique<Native>();
@@ -475,16 +615,71 @@ std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
   native->mutex = mutex;
   std::wstring lockFile = Widen(folder);
   if (!lockFile.empty() && lockFile.back() != L'\\' && lockFile.back() != L'/') lockFile += L'\\';
-  lockFile += L"Firmwaretool.lock";
-  native->file =
-      ::CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                    OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  // Held open by a build on another machine. Any other failure (a package
-  // on a read-only medium, say) leaves the mutex alone to hold it.
-  if (native->file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) {
-    return std::nullopt;
+  lockFile += Widen(kLockFileName);
+  // Others may open it: a file server between machines, or two wineservers
+  // on one, does not keep exclusive opens apart reliably; the byte-range
+  // lock is what they all honour. Write access makes it a write lock for
+  // Wine too (on a read-only handle it takes a shared one); a lock file
+  // that was made read-only is locked through a read handle. Deletion is
+  // shared only so that ShareWith can open its guard (see there).
+  constexpr DWORD kShared = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE file = ::CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, kShared, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
+    file = ::CreateFileW(lockFile.c_str(), GENERIC_READ, kShared, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_HIDDEN, nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    // Held open without sharing by an instance that still locks that way.
+    // Any other failure (a package on a read-only medium, say) leaves the
+    // mutex alone to hold it.
+    if (::GetLastError() == ERROR_SHARING_VIOLATION) return std::nullopt;
+    return PackageLock(std::move(native));
+  }
+  OVERLAPPED range{};
+  range.Offset = kLockedByte;
+  if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range)) {
+    const DWORD cause = ::GetLastError();
+    ::CloseHandle(file);
+    if (cause == ERROR_LOCK_VIOLATION) return std::nullopt;
+    // A file system without byte-range locks: the mutex alone holds it.
+    return PackageLock(std::move(native));
+  }
+  native->file = file;
+  native->filePath = lockFile;
+  // The script of a build whose program has died may still run: its guard
+  // (see ShareWith) refuses an open that does not share deletion.
+  const HANDLE probe =
+      ::CreateFileW(lockFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    if (::GetLastError() == ERROR_SHARING_VIOLATION) return std::nullopt;
+  } else {
+    ::CloseHandle(probe);
   }
   return PackageLock(std::move(native));
+}
+
+void PackageLock::ShareWith(const StartedScript& script) {
+  const HANDLE process = script.native_->process;
+  if (native_->file == INVALID_HANDLE_VALUE || process == nullptr) return;
+  // The system ends a process's byte-range locks with the process, even
+  // while a copy of its handle lives on in another (so does Wine): a lock
+  // cannot outlive the program. What outlives it is an open handle in the
+  // script's process: the guard, Firmwaretool.lock opened for deletion, is
+  // refused by every open that does not share deletion, as TryAcquire's
+  // is, and closes when the script's process ends. The program's own
+  // handle shares deletion, so the guard can be opened beside it. It holds
+  // wherever the system keeps share modes: on this machine, and between
+  // machines on a file server.
+  const HANDLE guard = ::CreateFileW(native_->filePath.c_str(), DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (guard == INVALID_HANDLE_VALUE) return;
+  // The copy is not inherited by what the script starts.
+  HANDLE copy = nullptr;
+  ::DuplicateHandle(::GetCurrentProcess(), guard, process, &copy, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS | DUPLICATE_CLOSE_SOURCE);
 }
 
 std::string SystemErrorText(unsigned long code) {

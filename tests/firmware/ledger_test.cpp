@@ -204,6 +204,11 @@ TEST(LedgerUsed, IsWhatMayBeOnADeviceComparedWithoutRegardToCase) {
        line("ÄÖÜABCDEFGH12345", "1", "gestartet") + line("ÄÖÜABCDEFGH12345", "2", "erstellt"),
        "äöüabcdefgh12345", "2"},
       {"another serial", line(a, "1", "erstellt"), "ABCDEFGH12345679", nullptr},
+      {"ÿ and Ÿ", line("ŸBCDEFGH12345678", "1", "erstellt"), "ÿBCDEFGH12345678", "1"},
+      {"Cyrillic а and А", line("АBCDEFGH12345678", "1", "erstellt"), "аBCDEFGH12345678", "1"},
+      {"full-width ａ and Ａ", line("ＡBCDEFGH12345678", "1", "erstellt"), "ａBCDEFGH12345678",
+       "1"},
+      {"ß is no SS", line("SSBCDEFGH1234567", "1", "erstellt"), "ßBCDEFGH12345678", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

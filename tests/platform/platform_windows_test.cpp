@@ -1,5 +1,7 @@
 // The Windows platform layer: a header held open by another process, the
-// shell start of the script, the system's texts.
+// shell start of the script, the system's texts, the package lock between
+// processes, files that are no regular files, a closed pipe, the longest
+// folder a script runs in.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,10 +9,13 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/platform_texts.h"
 #include "platform/windows/wide_text.h"
 #include "tests/support/test_support.h"
 
@@ -156,24 +161,293 @@ TEST(PlatformWindows, APackageReachedThroughASymbolicLinkIsTheSamePackage) {
   EXPECT_TRUE(HeldElsewhere(FT_LOCK_PACKAGE));
 }
 
-TEST(PlatformWindows, AnotherMachinesOpenLockFileHoldsThePackageAndNoneIsLeftBehind) {
-  TempFolder folder("Netzpaket");
-  // What a build on another machine holds in a package on a file server: a
-  // named mutex of this machine cannot see it.
-  const std::wstring lockFile = Widen(folder / "Firmwaretool.lock");
-  const HANDLE other = ::CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(other, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(PackageLock::TryAcquire(folder.Path()).has_value());
-  ::CloseHandle(other);
-  ::DeleteFileW(lockFile.c_str());
-  {
-    auto lock = PackageLock::TryAcquire(folder.Path());
-    ASSERT_TRUE(lock.has_value());
-    EXPECT_TRUE(std::filesystem::exists(testsupport::FsPath(folder / "Firmwaretool.lock")));
+// Another process, started from the helper program with `arguments`.
+class Helper {
+ public:
+  explicit Helper(const std::wstring& arguments) {
+    std::wstring line = L"\"" + std::wstring(FT_PLATFORM_HELPER) + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &started)) {
+      throw std::runtime_error("the helper did not start");
+    }
+    ::CloseHandle(started.hThread);
+    process_ = started.hProcess;
   }
-  EXPECT_EQ(testsupport::NamesIn(folder.Path()), std::vector<std::string>{})
-      << "the lock file goes with the lock";
+  ~Helper() {
+    if (::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) ::TerminateProcess(process_, 1);
+    ::CloseHandle(process_);
+  }
+  // Its exit status, once it has ended.
+  DWORD Status() {
+    ::WaitForSingleObject(process_, INFINITE);
+    DWORD status = 0;
+    ::GetExitCodeProcess(process_, &status);
+    return status;
+  }
+  HANDLE Process() const { return process_; }
+
+ private:
+  HANDLE process_ = nullptr;
+};
+
+// A named event of its own, that the helper sets or waits for.
+struct Event {
+  Event() {
+    static int counter = 0;
+    name = L"Local\\ft-platform-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::to_wstring(counter++);
+    handle = ::CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+  }
+  ~Event() { ::CloseHandle(handle); }
+  std::wstring name;
+  HANDLE handle;
+};
+
+// A command-line argument in quotes; a closing backslash is doubled, or it
+// would escape the quote.
+std::wstring Quoted(const std::string& text) {
+  std::wstring quoted = L"\"" + Widen(text);
+  if (quoted.back() == L'\\') quoted += L'\\';
+  return quoted + L"\"";
+}
+
+bool LockFileIsThere(const TempFolder& folder) {
+  return std::filesystem::exists(testsupport::FsPath(folder / "Firmwaretool.lock"));
+}
+
+TEST(PlatformWindows, AnotherProcessHoldingThePackageMakesItBusyAndTheLockFileStays) {
+  TempFolder folder("Paket zwei");
+  Event ready;
+  Event go;
+  {
+    // Another instance on this machine, through the package lock.
+    Helper other(L"acquire " + Quoted(folder.Path()) + L" " + ready.name + L" " + go.name);
+    const HANDLE events[] = {ready.handle, other.Process()};
+    ASSERT_EQ(::WaitForMultipleObjects(2, events, FALSE, INFINITE), WAIT_OBJECT_0);
+    EXPECT_FALSE(PackageLock::TryAcquire(folder.Path()).has_value());
+    EXPECT_TRUE(LockFileIsThere(folder)) << "a refused try leaves the file";
+    ::SetEvent(go.handle);
+    EXPECT_EQ(other.Status(), 0u);
+  }
+  EXPECT_TRUE(LockFileIsThere(folder)) << "the file stays after the release";
+  auto lock = PackageLock::TryAcquire(folder.Path());
+  ASSERT_TRUE(lock.has_value()) << "free once the other has ended";
+  Helper second(L"acquire " + Quoted(folder.Path()) + L" " + ready.name + L" " + go.name);
+  EXPECT_EQ(second.Status(), 1u) << "and held against the other while this process holds it";
+  lock.reset();
+  EXPECT_TRUE(LockFileIsThere(folder));
+}
+
+TEST(PlatformWindows, ALockFileLockedOrHeldOpenElsewhereMakesThePackageBusy) {
+  // What a build on another machine holds in a package on a file server,
+  // where no mutex of this machine reaches: the locked byte, or (an
+  // instance that still locks that way) the file open without sharing.
+  struct {
+    const char* name;
+    bool exclusiveOpen;
+  } holders[] = {{"locked with LockFileEx", false}, {"open without sharing", true}};
+  for (const auto& holder : holders) {
+    SCOPED_TRACE(holder.name);
+    TempFolder folder("Netzpaket");
+    const std::wstring lockFile = Widen(folder / "Firmwaretool.lock");
+    Event ready;
+    Event go;
+    std::optional<Helper> other;
+    HANDLE open = INVALID_HANDLE_VALUE;
+    if (holder.exclusiveOpen) {
+      open = ::CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(open, INVALID_HANDLE_VALUE);
+    } else {
+      other.emplace(L"hold \"" + lockFile + L"\" " + ready.name + L" " + go.name);
+      const HANDLE events[] = {ready.handle, other->Process()};
+      ASSERT_EQ(::WaitForMultipleObjects(2, events, FALSE, INFINITE), WAIT_OBJECT_0);
+    }
+    EXPECT_FALSE(PackageLock::TryAcquire(folder.Path()).has_value());
+    if (open != INVALID_HANDLE_VALUE) ::CloseHandle(open);
+    if (other) {
+      ::SetEvent(go.handle);
+      EXPECT_EQ(other->Status(), 0u);
+    }
+    EXPECT_TRUE(PackageLock::TryAcquire(folder.Path()).has_value()) << "free once let go";
+    EXPECT_TRUE(LockFileIsThere(folder));
+  }
+}
+
+// Measured under Wine, as Windows does it: a byte-range lock ends with its
+// process even while a copy of the handle lives in another, so what keeps
+// the package held is the script's own handle on the lock file.
+TEST(PlatformWindows, AProgramThatDiesWhileItsScriptRunsLeavesThePackageHeldUntilTheScriptEnds) {
+  for (const bool share : {true, false}) {
+    SCOPED_TRACE(share ? "shared with the script" : "not shared");
+    TempFolder folder("Absturz");
+    const std::string script = folder / "CompileAs.bat";
+    WriteFileBytes(script,
+                   "@echo off\r\n:wait\r\nif not exist \"%~dp0go\" goto wait\r\nexit /b 0\r\n");
+    const std::string pidFile = folder / "script.pid";
+    Helper dying(L"die " + Quoted(folder.Path()) + L" " + Quoted(script) + L" " + Quoted(pidFile) +
+                 (share ? L" share" : L""));
+    ASSERT_EQ(dying.Status(), 9u) << "the helper dies while the script runs";
+    const HANDLE scriptProcess =
+        ::OpenProcess(SYNCHRONIZE, FALSE, std::stoul(ReadFileBytes(pidFile)));
+    ASSERT_NE(scriptProcess, nullptr);
+    ASSERT_EQ(::WaitForSingleObject(scriptProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the script still runs";
+    EXPECT_EQ(PackageLock::TryAcquire(folder.Path()).has_value(), !share);
+    WriteFileBytes(folder / "go", "");
+    ::WaitForSingleObject(scriptProcess, INFINITE);
+    ::CloseHandle(scriptProcess);
+    EXPECT_TRUE(PackageLock::TryAcquire(folder.Path()).has_value()) << "free once it has ended";
+  }
+}
+
+TEST(PlatformWindows, AReadOnlyHeaderIsRefusedAsWindowsRefusesItAndStaysUnchanged) {
+  TempFolder folder;
+  const std::string file = folder / "usbconfig.h";
+  WriteFileBytes(file, "old contents");
+  ASSERT_TRUE(::SetFileAttributesW(Widen(file).c_str(), FILE_ATTRIBUTE_READONLY));
+  try {
+    WriteNewFile(file, "new");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              CannotCreateFileText(file, SystemErrorText(ERROR_ACCESS_DENIED)));
+  }
+  ::SetFileAttributesW(Widen(file).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadFileBytes(file), "old contents");
+  EXPECT_EQ(testsupport::NamesIn(folder.Path()), std::vector<std::string>{"usbconfig.h"});
+}
+
+TEST(PlatformWindows, WhatIsNoRegularDiskFileIsNotReadButRefusedAtOnce) {
+  TempFolder folder;
+  testsupport::MakeFolder(folder / "usbdrv");
+  // A pipe that nobody ever writes to: reading it would wait for ever.
+  const std::string pipe =
+      "\\\\.\\pipe\\ft-platform-test-" + std::to_string(::GetCurrentProcessId());
+  const HANDLE server = ::CreateNamedPipeW(Widen(pipe).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                           1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  for (const std::string& path : {std::string("NUL"), pipe, folder / "usbdrv"}) {
+    SCOPED_TRACE(path);
+    try {
+      ReadWholeFile(path);
+      ADD_FAILURE() << "read";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), CannotReadFileText(path, std::string(kNotARegularFile)));
+    }
+  }
+  ::CloseHandle(server);
+  WriteFileBytes(folder / "Seriennummern.csv", "a;b\r\n");
+  EXPECT_EQ(ReadWholeFile(folder / "Seriennummern.csv"), "a;b\r\n");
+  EXPECT_EQ(ReadWholeFile(folder / "fehlt.csv"), std::nullopt);
+}
+
+TEST(PlatformWindows, AFileThatCannotTakeMoreBytesIsRefusedBeforeAndWhenAppending) {
+  TempFolder folder;
+  const std::string ledger = folder / "Seriennummern.csv";
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string cause;
+  };
+  testsupport::MakeFolder(folder / "Ordner.csv");
+  WriteFileBytes(folder / "readonly.csv", "alt");
+  ASSERT_TRUE(
+      ::SetFileAttributesW(Widen(folder / "readonly.csv").c_str(), FILE_ATTRIBUTE_READONLY));
+  WriteFileBytes(ledger, "alt");
+  const HANDLE held = ::CreateFileW(Widen(ledger).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const Case cases[] = {
+      {"a folder", folder / "Ordner.csv", std::string(kNotARegularFile)},
+      {"a device", "NUL", std::string(kNotARegularFile)},
+      {"read-only", folder / "readonly.csv", std::string(kWriteProtected)},
+      {"held open without sharing", ledger, SystemErrorText(ERROR_SHARING_VIOLATION)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string expected = CannotWriteFileText(c.path, c.cause);
+    for (const bool append : {false, true}) {
+      try {
+        if (append) {
+          AppendToFile(c.path, "neu");
+        } else {
+          CheckAppendable(c.path);
+        }
+        ADD_FAILURE() << (append ? "appended" : "no error");
+      } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), expected);
+      }
+    }
+  }
+  ::CloseHandle(held);
+  ::SetFileAttributesW(Widen(folder / "readonly.csv").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadFileBytes(folder / "readonly.csv"), "alt");
+  EXPECT_EQ(ReadFileBytes(ledger), "alt");
+
+  CheckAppendable(ledger);
+  const std::string missing = folder / "neu.csv";
+  CheckAppendable(missing);
+  EXPECT_FALSE(std::filesystem::exists(testsupport::FsPath(missing))) << "nothing made";
+  AppendToFile(missing, "eins\r\n");
+  AppendToFile(missing, "zwei\r\n");
+  EXPECT_EQ(ReadFileBytes(missing), "eins\r\nzwei\r\n");
+}
+
+TEST(PlatformWindows, WritingToAPipeWhoseReaderHasGoneReportsTheLoss) {
+  const HANDLE saved = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE reader = nullptr;
+  HANDLE writer = nullptr;
+  ASSERT_TRUE(::CreatePipe(&reader, &writer, nullptr, 0));
+  ::SetStdHandle(STD_OUTPUT_HANDLE, writer);
+  EXPECT_TRUE(WriteStandard(StandardStream::Output, "eins\nzwei\n"));
+  char got[32] = {};
+  DWORD length = 0;
+  ASSERT_TRUE(::ReadFile(reader, got, sizeof got, &length, nullptr));
+  EXPECT_EQ(std::string(got, length), "eins\r\nzwei\r\n");
+  ::CloseHandle(reader);
+  EXPECT_FALSE(WriteStandard(StandardStream::Output, "drei\n"));
+  ::SetStdHandle(STD_OUTPUT_HANDLE, saved);
+  ::CloseHandle(writer);
+}
+
+TEST(PlatformWindows, TheScriptRunsInItsFolderUpToTheLongestScriptFolder) {
+  const std::size_t longest = LongestScriptFolder().value();
+  TempFolder base;
+  for (const std::size_t length : {longest, longest + 1}) {
+    SCOPED_TRACE(length);
+    // A folder whose full path, with its closing backslash, has `length` units.
+    const std::string folder =
+        base.Path() + std::string(length - base.Path().size() - 1, 'a') + "\\";
+    const std::wstring wide = L"\\\\?\\" + Widen(folder);
+    ASSERT_TRUE(::CreateDirectoryW(wide.c_str(), nullptr));
+    const std::string body = "@cd> \"%~dp0cwd.txt\"\r\n";
+    const HANDLE file = ::CreateFileW((wide + L"CompileAs.bat").c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ::WriteFile(file, body.data(), static_cast<DWORD>(body.size()), &written, nullptr);
+    ::CloseHandle(file);
+    const std::string recorded = folder.substr(0, folder.size() - 1) + "\r\n";
+    for (const auto console : {ScriptConsole::Own, ScriptConsole::Shared}) {
+      ::DeleteFileW((wide + L"cwd.txt").c_str());
+      bool ranInItsFolder = false;
+      try {
+        StartScript(folder + "CompileAs.bat", "ABCD1234EFGH5678", OwnerWindow::None, console)
+            .Wait();
+        ranInItsFolder = ReadFileBytes(folder + "cwd.txt") == recorded;
+      } catch (const std::exception&) {
+      }
+      if (length <= longest) {
+        EXPECT_TRUE(ranInItsFolder) << (console == ScriptConsole::Own ? "shell" : "cmd.exe");
+      } else if (console == ScriptConsole::Own) {
+        EXPECT_FALSE(ranInItsFolder) << "the shell does not start it there";
+      }
+    }
+  }
 }
 
 TEST(PlatformWindows, APercentSignInTheFolderIsWhatCmdWouldChange) {
