@@ -318,13 +318,13 @@ if [ "$mode" = linux ]; then
   order=$(awk '
     { pid = $1 }
     /openat\(/ && / = [0-9]+$/ { split($0, q, "\""); fd = $NF; file[pid, fd] = q[2] }
-    /^[0-9]+ fsync\(/ { match($0, /fsync\([0-9]+/); fd = substr($0, RSTART + 6, RLENGTH - 6)
+    /^[0-9]+ +fsync\(/ { match($0, /fsync\([0-9]+/); fd = substr($0, RSTART + 6, RLENGTH - 6)
       f = file[pid, fd]
       if (f ~ /Seriennummern\.csv$/) { if (!ledger1) ledger1 = NR; ledgerN = NR }
       if (f ~ /usbconfig\.h\.tmp/ && !header) header = NR }
     /rename\(.*usbconfig\.h"\)/ && !renamed { renamed = NR }
     /execve\("\/bin\/sh"/ && !shell { shell = NR }
-    /^[0-9]+ close\(/ { match($0, /close\([0-9]+/); fd = substr($0, RSTART + 6, RLENGTH - 6)
+    /^[0-9]+ +close\(/ { match($0, /close\([0-9]+/); fd = substr($0, RSTART + 6, RLENGTH - 6)
       if (file[pid, fd] ~ /Firmwaretool\.lock$/) unlocked = NR }
     END { print (header && header < renamed && renamed < shell && ledger1 && ledger1 < shell && shell < ledgerN && ledgerN < unlocked) ? "ok" : "header " header " renamed " renamed " ledger " ledger1 " shell " shell " outcome " ledgerN " unlocked " unlocked }
   ' "$work/trace")
@@ -335,29 +335,6 @@ if [ "$mode" = linux ]; then
   notutf8=$(package notutf8)
   run "$notutf8" --serial $'\xff'ABCDEFGHIJKLMNO
   check "serial not UTF-8: status 3, nothing written or started" '[ $status -eq 3 ] && grep -q "kein gültiger UTF-8-Text" "$work/err.txt" && [ ! -e "$notutf8/usbdrv/usbconfig.h" ] && [ ! -e "$notutf8/args.txt" ] && [ ! -e "$notutf8/Seriennummern.csv" ]'
-
-  # Ledgers that are not what the program wrote.
-  heading=$'\xef\xbb\xbfSeriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\r\n'
-  ledgers=$(package ledgers)
-  for case in windows-1252 fifo dev-zero read-only folder; do
-    rm -rf "$ledgers/Seriennummern.csv" "$ledgers/usbdrv/usbconfig.h" "$ledgers/args.txt"
-    case $case in
-      windows-1252) printf '%s\xe4BCDEFGH12345678;2026-01-01T00:00:00Z;;;erstellt\r\n' "$heading" >"$ledgers/Seriennummern.csv"; want=12; says="nicht in UTF-8 gespeichert" ;;
-      fifo) mkfifo "$ledgers/Seriennummern.csv"; want=12; says="keine gewöhnliche Datei" ;;
-      dev-zero) ln -s /dev/zero "$ledgers/Seriennummern.csv"; want=12; says="keine gewöhnliche Datei" ;;
-      read-only) printf '%s' "$heading" >"$ledgers/Seriennummern.csv"; chmod 0444 "$ledgers/Seriennummern.csv"; want=11; says="kann nicht ergänzt werden" ;;
-      folder) mkdir "$ledgers/Seriennummern.csv"; want=12; says="kann nicht gelesen werden" ;;
-    esac
-    (cd "$ledgers" && timeout 20 ./firmwaretool --serial äBCDEFGH12345678) >"$work/out.txt" 2>"$work/err.txt" </dev/null
-    status=$?
-    check "ledger $case: status $want before anything is written" '[ $status -eq $want ] && grep -q "$says" "$work/err.txt" && grep -q "Seriennummern.csv" "$work/err.txt" && [ ! -e "$ledgers/usbdrv/usbconfig.h" ] && [ ! -e "$ledgers/args.txt" ]'
-  done
-  rm -rf "$ledgers/Seriennummern.csv"
-  printf '\xef\xbb\xbf' >"$ledgers/Seriennummern.csv"
-  run "$ledgers" --serial ABCDEFGH12345678
-  check "ledger holding only the byte order mark: it gets its heading" '[ $status -eq 0 ] && [ "$(head -n 1 "$ledgers/Seriennummern.csv")" = "$(printf "%s" "$heading" | head -n 1)" ] && [ "$(head -c 6 "$ledgers/Seriennummern.csv" | od -An -tx1 | tr -d " ")" = efbbbf536572 ]'
-  run "$ledgers" --serial ABCDEFGH12345679
-  check "ledger holding only the byte order mark: and reads as a ledger after it" '[ $status -eq 0 ]'
 
   # A firmware file whose name holds a line feed: the ledger stays readable.
   newline=$(package newline none)
@@ -398,6 +375,31 @@ printf '%s\r\n' ':; d=$(dirname "$0"); mkdir -p "$d/output"; printf "%s" "$1" | 
   '@echo off' 'if not exist "%~dp0output" mkdir "%~dp0output"' 'cmd /u /c echo %*> "%~dp0output\fw.bin"' 'del /f /q "%~dp0Seriennummern.csv"' 'mkdir "%~dp0Seriennummern.csv"' >"$unrecorded/CompileAs.bat"
 run "$unrecorded" --serial ABCDEFGH12345678
 check "ledger not writable after the build: status 11, built but not recorded" '[ $status -eq 11 ] && grep -q "Die Firmware wurde erstellt, aber die Seriennummer" "$work/err.txt"'
+
+# --- ledgers that are not what the program wrote: refused before anything
+# is written, or given their heading
+heading=$'\xef\xbb\xbfSeriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\r\n'
+ledgers=$(package ledgers)
+cases="windows-1252 read-only folder"
+if [ "$mode" = linux ]; then cases="$cases fifo dev-zero"; fi
+for case in $cases; do
+  rm -rf "$ledgers/Seriennummern.csv" "$ledgers/usbdrv/usbconfig.h" "$ledgers/args.txt"
+  case $case in
+    windows-1252) printf '%s\xe4BCDEFGH12345678;2026-01-01T00:00:00Z;;;erstellt\r\n' "$heading" >"$ledgers/Seriennummern.csv"; want=12; says="nicht in UTF-8 gespeichert" ;;
+    fifo) mkfifo "$ledgers/Seriennummern.csv"; want=12; says="keine gewöhnliche Datei" ;;
+    dev-zero) ln -s /dev/zero "$ledgers/Seriennummern.csv"; want=12; says="keine gewöhnliche Datei" ;;
+    read-only) printf '%s' "$heading" >"$ledgers/Seriennummern.csv"; chmod 0444 "$ledgers/Seriennummern.csv"; want=11; says="kann nicht ergänzt werden" ;;
+    folder) mkdir "$ledgers/Seriennummern.csv"; want=12; says="kann nicht gelesen werden" ;;
+  esac
+  run "$ledgers" --serial äBCDEFGH12345678
+  check "ledger $case: status $want before anything is written" '[ $status -eq $want ] && grep -q "$says" "$work/err.txt" && grep -q "Seriennummern.csv" "$work/err.txt" && [ ! -e "$ledgers/usbdrv/usbconfig.h" ] && [ ! -e "$ledgers/args.txt" ]'
+done
+rm -rf "$ledgers/Seriennummern.csv"
+printf '\xef\xbb\xbf' >"$ledgers/Seriennummern.csv"
+run "$ledgers" --serial ABCDEFGH12345678
+check "ledger holding only the byte order mark: it gets its heading" '[ $status -eq 0 ] && [ "$(head -n 1 "$ledgers/Seriennummern.csv")" = "$(printf "%s" "$heading" | head -n 1)" ] && [ "$(head -c 6 "$ledgers/Seriennummern.csv" | od -An -tx1 | tr -d " ")" = efbbbf536572 ]'
+run "$ledgers" --serial ABCDEFGH12345679
+check "ledger holding only the byte order mark: and reads as a ledger after it" '[ $status -eq 0 ]'
 
 # --- one build at a time, and the script's lines as they come
 live=$(package live none)

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace firmware {
 namespace {
 
@@ -85,6 +87,29 @@ TEST(FirmwareCreation, PassesEverythingElse) {
                              "Ω$`~#@{}[]+-_. ,", "\xC2\xA0\xC2\xA9«»“”„‘’…–—™"}) {
     EXPECT_FALSE(ForbiddenCharacterMessage(serial).has_value()) << serial;
   }
+}
+
+TEST(FirmwareCreation, APackageFolderTooLongToStartTheScriptInIsRefusedNamingTheLimit) {
+  const auto longest = platform::LongestScriptFolder();
+  if (!longest) {
+    EXPECT_FALSE(ProgramFolderMessage("/" + std::string(4000, 'a') + "/").has_value());
+    return;
+  }
+  // Counted in UTF-16 units: "ä" is two bytes and one unit.
+  auto folderOf = [](std::size_t units) {
+    std::string folder = "C:\\";
+    while (folder.size() < units - 1) folder += "a";
+    std::string wide;
+    for (std::size_t i = 0; i < folder.size(); ++i) wide += i < 3 ? folder.substr(i, 1) : "ä";
+    return wide + "\\";
+  };
+  EXPECT_FALSE(ProgramFolderMessage(folderOf(*longest)).has_value());
+  const std::string tooLong = folderOf(*longest + 1);
+  EXPECT_EQ(ProgramFolderMessage(tooLong),
+            "Der Pfad des Ordners \"" + tooLong +
+                "\" ist zu lang, um darin ein Skript zu starten (höchstens " +
+                std::to_string(*longest) +
+                " Zeichen). Bitte legen Sie das Firmwarepaket in einen Ordner mit kürzerem Pfad.");
 }
 
 TEST(FirmwareCreation, ABuildIsJudgedByHowItsScriptEnded) {

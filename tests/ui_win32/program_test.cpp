@@ -97,6 +97,39 @@ TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero)
   ::CloseHandle(process.hProcess);
 }
 
+TEST(ProgramTest, TheWindowClosedDuringABuildGoesOnToTheLedgerBeforeTheProcessEnds) {
+  testsupport::Package package("Paket & Co");
+  package.WithDriverFolder();
+  package.WithWaitingScript();
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(StartProgramIn(package.Path(), package.Path(), process));
+  HWND main = WaitForWindow(process.dwProcessId, L"Firmwaretool", true);
+  ASSERT_NE(main, nullptr) << "the main window did not appear";
+  HWND button1 = ::FindWindowExW(main, nullptr, L"Button", L"Firmware erstellen...");
+  HWND edit1 = ::FindWindowExW(main, nullptr, L"Edit", nullptr);
+  ASSERT_NE(button1, nullptr);
+  const std::string serial = Narrow(TextOf(edit1));
+  ::PostMessageW(button1, BM_CLICK, 0, 0);
+  ASSERT_TRUE(package.ScriptStarted());
+  ::PostMessageW(main, WM_CLOSE, 0, 0);
+  // The window goes at once; the process waits for the script in its
+  // console, then looks for the firmware and records it.
+  for (int i = 0; i < 200 && ::IsWindow(main); ++i) ::Sleep(25);
+  EXPECT_FALSE(::IsWindow(main)) << "the window stayed";
+  EXPECT_EQ(::WaitForSingleObject(process.hProcess, 500), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the process ended before its script";
+  package.LetScriptEnd();
+  ASSERT_EQ(::WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  const auto entries = firmware::Ledger::Read(package.Path()).Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].serial, serial);
+  EXPECT_EQ(entries[0].result, firmware::LedgerResult::Started);
+  EXPECT_EQ(entries[1].result, firmware::LedgerResult::Built);
+  EXPECT_EQ(entries[1].firmware, "output\\firmware.bin");
+}
+
 TEST(ProgramTest, AFolderWhosePathCmdWouldChangeIsRefusedBeforeAnythingIsWritten) {
   // cmd.exe would expand %OS% and start another package's script.
   testsupport::TempFolder parent("Pakete");

@@ -1,0 +1,51 @@
+// The search for the firmware a build wrote: of the fresh files that hold
+// the serial, the newest by the file system's own fine times.
+#include "firmware/firmware_search.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
+
+namespace firmware {
+namespace {
+
+using testsupport::TempFolder;
+using testsupport::WriteFileBytes;
+
+TEST(FindFirmware, TakesTheNewestOfTwoFilesWrittenWithinOneSecond) {
+  const std::string serial = "ABCDEFGH12345678";
+  struct {
+    const char* older;
+    const char* newer;
+  } cases[] = {{"a.bin", "b.bin"}, {"b.bin", "a.bin"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.newer);
+    TempFolder package;
+    testsupport::MakeFolder(package / "output");
+    // Both written within one second (setting times would be coarser than
+    // the file system on some C++ libraries): the newer one 300 ms after
+    // the other, early in a second.
+    auto early = [] {
+      const auto now = std::chrono::system_clock::now();
+      return now - std::chrono::floor<std::chrono::seconds>(now) < std::chrono::milliseconds(300);
+    };
+    while (!early()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WriteFileBytes(package / (std::string("output") + platform::PathSeparator() + c.older),
+                   DescriptorBytes(serial));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    WriteFileBytes(package / (std::string("output") + platform::PathSeparator() + c.newer),
+                   DescriptorBytes(serial));
+    const auto found = FindFirmware(package.Path(), serial, platform::UtcNow() - 60);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->relativePath, std::string("output") + platform::PathSeparator() + c.newer);
+  }
+}
+
+}  // namespace
+}  // namespace firmware
