@@ -193,6 +193,9 @@ bool FirmwareCommand::Record(LedgerResult result, const std::string& firmware,
 }
 
 Outcome FirmwareCommand::Build() {
+  // Only an admitted run, whose header was written, builds: it alone holds
+  // the package and the ledger as read under the lock.
+  if (outcome_ != Outcome::Running || !lock_ || !ledger_) return outcome_;
   const std::string script = ScriptPath(folder_);
   if (!platform::FileExists(script)) {
     return EndWithMessage(Outcome::ScriptMissing, MissingScriptMessage());
