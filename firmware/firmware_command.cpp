@@ -84,34 +84,36 @@ bool FirmwareCommand::Admit(const std::string& serial) {
     EndWithMessage(Outcome::ScriptNotRunnable, *refusal);
     return false;
   }
-  // Asked before the package is held, so that an open question holds back
-  // no other build.
-  reuseConfirmed_ = false;
-  const auto before = ReadTheLedger();
-  if (!before || !MayUse(*before)) return false;
   // Held from before the header is written until the script has ended, so
   // that no other build in this package reads this run's header or writes
-  // its own under it, nor records a serial meanwhile.
-  try {
-    lock_ = platform::PackageLock::TryAcquire(folder_);
-  } catch (const platform::Error& error) {
-    EndWithError(Outcome::NotLocked, error.what());
-    return false;
+  // its own under it, nor records a serial meanwhile. The ledger is read
+  // under it, once; a used serial is asked about with the package let go,
+  // so that an open question holds back no other build, and judged again
+  // by the ledger as it is then.
+  reuseConfirmed_ = false;
+  for (;;) {
+    try {
+      lock_ = platform::PackageLock::TryAcquire(folder_);
+    } catch (const platform::Error& error) {
+      EndWithError(Outcome::NotLocked, error.what());
+      return false;
+    }
+    if (!lock_) {
+      EndWithMessage(Outcome::Busy, std::string(kBuildRunningHere));
+      return false;
+    }
+    ledger_ = ReadTheLedger();
+    if (!ledger_) return false;
+    if (ledger_->Used() == nullptr || reuseConfirmed_) break;
+    if (!MayUse(*ledger_)) return false;
   }
-  if (!lock_) {
-    EndWithMessage(Outcome::Busy, std::string(kBuildRunningHere));
-    return false;
-  }
-  // What another build recorded while the question was open counts too.
-  ledger_ = ReadTheLedger();
-  if (!ledger_ || !MayUse(*ledger_)) return false;
   outcome_ = Outcome::Running;
   return true;
 }
 
 std::optional<Ledger> FirmwareCommand::ReadTheLedger() {
   try {
-    Ledger ledger = Ledger::Read(folder_);
+    Ledger ledger = Ledger::Read(folder_, serial_);
     platform::CheckAppendable(LedgerPath(folder_));
     return ledger;
   } catch (const LedgerError& error) {
@@ -124,7 +126,7 @@ std::optional<Ledger> FirmwareCommand::ReadTheLedger() {
 }
 
 bool FirmwareCommand::MayUse(const Ledger& ledger) {
-  const LedgerEntry* used = ledger.Used(serial_);
+  const LedgerEntry* used = ledger.Used();
   if (used == nullptr || reuseConfirmed_) return true;
   const std::string text =
       std::string(kSerialUsedBefore) + serial_ + std::string(kSerialUsedMiddle) +

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "firmware/firmware_texts.h"
 #include "platform/platform.h"
@@ -20,68 +22,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   throw LedgerError(std::string(kLedgerBroken) + path + std::string(kLedgerBrokenLine) +
                     std::to_string(line) + ": " + std::string(what) +
                     std::string(kLedgerBrokenAfter));
-}
-
-// Reads the records of a ledger's text as a spreadsheet reads them (RFC
-// 4180 with ";"): a quoted field may hold ";", quotes doubled, and line
-// breaks; CR LF, LF and a lone CR at the very end end a record.
-class RecordReader {
- public:
-  explicit RecordReader(std::string_view text) : text_(text) {}
-
-  // The next record's fields and the number of the line it begins on;
-  // false at the end. `openQuote` tells a quote left open at the end.
-  bool Next(std::vector<std::string>& fields, std::size_t& lineNumber, bool& openQuote) {
-    if (at_ >= text_.size()) return false;
-    fields.assign(1, std::string());
-    lineNumber = line_;
-    bool quoted = false;
-    bool fieldStart = true;
-    while (at_ < text_.size()) {
-      const char c = text_[at_++];
-      if (c == '\n') ++line_;
-      if (quoted) {
-        if (c != '"') {
-          fields.back() += c;
-        } else if (at_ < text_.size() && text_[at_] == '"') {
-          fields.back() += '"';
-          ++at_;
-        } else {
-          quoted = false;
-        }
-      } else if (c == '"' && fieldStart) {
-        quoted = true;
-      } else if (c == ';') {
-        fields.emplace_back();
-        fieldStart = true;
-        continue;
-      } else if (c == '\n') {
-        break;
-      } else if (c == '\r' && (at_ == text_.size() || text_[at_] == '\n')) {
-        // The CR of a line end, or a lone one that ends the file.
-      } else {
-        fields.back() += c;
-      }
-      fieldStart = false;
-    }
-    openQuote = quoted;
-    return true;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t at_ = 0;
-  std::size_t line_ = 1;
-};
-
-// The fields of a heading line, for the comparison with what a record
-// holds.
-std::vector<std::string> HeadingFields(std::string_view heading) {
-  std::vector<std::string> fields;
-  std::size_t lineNumber = 0;
-  bool openQuote = false;
-  RecordReader(heading).Next(fields, lineNumber, openQuote);
-  return fields;
 }
 
 std::optional<LedgerResult> ResultOf(std::string_view word) {
@@ -110,6 +50,255 @@ std::string Field(std::string_view value, bool guardFormula) {
   return quoted + "\"";
 }
 
+// Eight bytes at a time: most of a ledger is ASCII, and this runs over all
+// of it.
+bool IsAscii(std::string_view text) {
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if ((word & 0x8080808080808080ULL) != 0) return false;
+  }
+  for (; at < text.size(); ++at)
+    if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+// Reads a ledger's bytes piece by piece as a spreadsheet reads them (RFC
+// 4180 with ";"): a quoted field may hold ";", quotes doubled, and line
+// breaks; CR LF, LF and a lone CR at the very end end a record. It keeps
+// only the line being read; each entry goes to `onEntry`.
+class LedgerScan {
+ public:
+  LedgerScan(std::string path, std::function<void(LedgerEntry&&)> onEntry,
+             std::function<bool(std::string_view)> wanted)
+      : path_(std::move(path)), onEntry_(std::move(onEntry)), wanted_(std::move(wanted)) {}
+
+  void Feed(std::string_view piece) {
+    if (first_) {
+      first_ = false;
+      if (piece.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        piece.remove_prefix(kByteOrderMark.size());
+        markSeen_ = true;
+      }
+    }
+    if (piece.empty()) return;
+    any_ = true;
+    last_ = piece.back();
+    while (!piece.empty()) {
+      const std::size_t end = piece.find('\n');
+      if (end == std::string_view::npos) {
+        carry_.append(piece);
+        return;
+      }
+      if (carry_.empty()) {
+        Line(piece.substr(0, end), true);
+      } else {
+        carry_.append(piece.substr(0, end));
+        Line(carry_, true);
+        carry_.clear();
+      }
+      piece.remove_prefix(end + 1);
+    }
+  }
+
+  // The end of the bytes; what the file's end means for the next line.
+  Ledger::Tail Finish() {
+    if (!carry_.empty()) Line(carry_, false);
+    carry_.clear();
+    if (quoted_) Broken(path_, recordLine_, kLedgerOpenQuote);
+    if (!fields_.empty()) EndRecord();
+    if (!any_) return markSeen_ ? Ledger::Tail::NeedsHeading : Ledger::Tail::New;
+    return last_ == '\n'   ? Ledger::Tail::Complete
+           : last_ == '\r' ? Ledger::Tail::EndsInCarriageReturn
+                           : Ledger::Tail::EndsWithoutLineEnd;
+  }
+
+ private:
+  // One physical line, without its LF (`ended` false for the last one
+  // when the file does not end in LF).
+  void Line(std::string_view line, bool ended) {
+    ++lineNumber_;
+    if (!IsAscii(line)) {
+      if (serial::FirstInvalidUtf8(line) != std::string_view::npos)
+        Broken(path_, lineNumber_, kLedgerNotUtf8);
+    }
+    if (!quoted_ && fields_.empty() && line.find('"') == std::string_view::npos) {
+      // The common line: no quotes, one record.
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      views_.clear();
+      for (;;) {
+        const std::size_t semicolon = line.find(';');
+        views_.push_back(line.substr(0, semicolon));
+        if (semicolon == std::string_view::npos) break;
+        line.remove_prefix(semicolon + 1);
+      }
+      Record(views_, lineNumber_);
+      return;
+    }
+    if (fields_.empty()) {
+      fields_.assign(1, std::string());
+      recordLine_ = lineNumber_;
+      fieldStart_ = true;
+    }
+    for (std::size_t at = 0; at < line.size();) {
+      const char c = line[at++];
+      if (quoted_) {
+        if (c != '"') {
+          fields_.back() += c;
+        } else if (at < line.size() && line[at] == '"') {
+          fields_.back() += '"';
+          ++at;
+        } else {
+          quoted_ = false;
+        }
+      } else if (c == '"' && fieldStart_) {
+        quoted_ = true;
+      } else if (c == ';') {
+        fields_.emplace_back();
+        fieldStart_ = true;
+        continue;
+      } else if (c == '\r' && at == line.size()) {
+        // The CR of a line end, or a lone one that ends the file.
+      } else {
+        fields_.back() += c;
+      }
+      fieldStart_ = false;
+    }
+    if (quoted_) {
+      if (ended) fields_.back() += '\n';  // a line break inside quotes
+      return;
+    }
+    if (ended) EndRecord();
+  }
+
+  void EndRecord() {
+    views_.assign(fields_.begin(), fields_.end());
+    Record(views_, recordLine_);
+    fields_.clear();
+  }
+
+  void Record(const std::vector<std::string_view>& fields, std::size_t number) {
+    if (!headingSeen_) {
+      headingSeen_ = true;
+      if (!SameFields(fields, Heading()) && !SameFields(fields, OldHeading()))
+        Broken(path_, number, kLedgerNoHeading);
+      return;
+    }
+    if (fields.size() == 1 && fields[0].empty()) return;
+    if (fields.size() != 4 && fields.size() != 5) Broken(path_, number, kLedgerFieldCount);
+    LedgerResult result = LedgerResult::Built;
+    if (fields.size() == 5) {
+      const auto known = ResultOf(fields[4]);
+      if (!known) Broken(path_, number, kLedgerUnknownResult);
+      result = *known;
+    }
+    std::string_view serial = fields[0];
+    if (!serial.empty() && serial.front() == '\'') serial.remove_prefix(1);
+    if (serial.empty()) Broken(path_, number, kLedgerNoSerial);
+    if (wanted_ && !wanted_(serial)) return;
+    onEntry_({std::string(serial), std::string(fields[1]), std::string(fields[2]),
+              std::string(fields[3]), result});
+  }
+
+  static bool SameFields(const std::vector<std::string_view>& fields,
+                         const std::vector<std::string>& names) {
+    return std::equal(fields.begin(), fields.end(), names.begin(), names.end());
+  }
+  static std::vector<std::string> Split(std::string_view heading) {
+    std::vector<std::string> names;
+    for (;;) {
+      const std::size_t semicolon = heading.find(';');
+      names.emplace_back(heading.substr(0, semicolon));
+      if (semicolon == std::string_view::npos) return names;
+      heading.remove_prefix(semicolon + 1);
+    }
+  }
+  static const std::vector<std::string>& Heading() {
+    static const std::vector<std::string> names = Split(kLedgerHeading);
+    return names;
+  }
+  static const std::vector<std::string>& OldHeading() {
+    static const std::vector<std::string> names = Split(kLedgerOldHeading);
+    return names;
+  }
+
+  std::string path_;
+  std::function<void(LedgerEntry&&)> onEntry_;
+  std::function<bool(std::string_view)> wanted_;
+  bool first_ = true;
+  bool markSeen_ = false;
+  bool any_ = false;
+  char last_ = 0;
+  std::string carry_;  // a line that goes on in the next piece
+  std::size_t lineNumber_ = 0;
+  bool headingSeen_ = false;
+  // A record with quotes, read field by field, perhaps over several lines.
+  std::vector<std::string> fields_;
+  std::vector<std::string_view> views_;
+  std::size_t recordLine_ = 0;
+  bool quoted_ = false;
+  bool fieldStart_ = true;
+};
+
+namespace {
+
+// Judges one serial over the entries that name it, in their order.
+class UseJudge {
+ public:
+  explicit UseJudge(std::string_view serial) : wanted_(serial::FoldedCase(serial)) {
+    asciiWanted_ = IsAscii(serial);
+  }
+  // Whether a ledger's serial is the wanted one without regard to case.
+  bool Names(std::string_view serial) const {
+    if (asciiWanted_ && IsAscii(serial)) {
+      if (serial.size() != wanted_.size()) return false;
+      for (std::size_t i = 0; i < serial.size(); ++i) {
+        char c = serial[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (static_cast<char16_t>(c) != wanted_[i]) return false;
+      }
+      return true;
+    }
+    return serial::FoldedCase(serial) == wanted_;
+  }
+  void Add(LedgerEntry&& entry) {
+    switch (entry.result) {
+      case LedgerResult::Started:
+        if (open_) used_ = std::move(open_);  // a build before it never ended
+        open_ = std::move(entry);
+        break;
+      case LedgerResult::Failed:
+        open_.reset();
+        break;
+      case LedgerResult::Built:
+      case LedgerResult::NoFirmware:
+        used_ = std::move(entry);
+        open_.reset();
+        break;
+    }
+  }
+  std::optional<LedgerEntry> Used() { return open_ ? std::move(open_) : std::move(used_); }
+
+ private:
+  std::u16string wanted_;
+  bool asciiWanted_ = true;
+  std::optional<LedgerEntry> used_;
+  // The start of this serial's last build whose end is not recorded yet.
+  std::optional<LedgerEntry> open_;
+};
+
+// Reads the package's ledger through the scan; false when there is none.
+bool ScanFile(const std::string& path, LedgerScan& scan) {
+  try {
+    return platform::ReadFileInPieces(path, [&scan](std::string_view piece) { scan.Feed(piece); });
+  } catch (const platform::Error& error) {
+    throw LedgerError(error.what());
+  }
+}
+
 }  // namespace
 
 std::string LedgerPath(const std::string& packageFolder) {
@@ -130,87 +319,48 @@ std::string_view ResultWord(LedgerResult result) {
   return kResultFailed;
 }
 
-Ledger Ledger::Read(const std::string& packageFolder) {
-  std::string path = LedgerPath(packageFolder);
-  std::optional<std::string> text;
-  try {
-    text = platform::ReadWholeFile(path);
-  } catch (const platform::Error& error) {
-    throw LedgerError(error.what());
-  }
-  return Parse(text ? *text : std::string_view(), std::move(path));
-}
-
-Ledger Ledger::Parse(std::string_view text, std::string path) {
+Ledger Ledger::Read(const std::string& packageFolder, std::string_view serial) {
   Ledger ledger;
-  ledger.path_ = std::move(path);
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    text.remove_prefix(kByteOrderMark.size());
-    ledger.tail_ = Tail::NeedsHeading;
-  }
-  if (text.empty()) return ledger;  // new, empty or only the mark: it gets its heading
-  ledger.tail_ = text.back() == '\n'   ? Tail::Complete
-                 : text.back() == '\r' ? Tail::EndsInCarriageReturn
-                                       : Tail::EndsWithoutLineEnd;
-  if (const std::size_t bad = serial::FirstInvalidUtf8(text); bad != std::string_view::npos) {
-    const auto before = text.substr(0, bad);
-    Broken(ledger.path_,
-           1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')),
-           kLedgerNotUtf8);
-  }
-  static const std::vector<std::string> heading = HeadingFields(kLedgerHeading);
-  static const std::vector<std::string> oldHeading = HeadingFields(kLedgerOldHeading);
-  RecordReader records(text);
-  std::vector<std::string> fields;
-  std::size_t number = 0;
-  bool openQuote = false;
-  bool first = true;
-  while (records.Next(fields, number, openQuote)) {
-    if (openQuote) Broken(ledger.path_, number, kLedgerOpenQuote);
-    if (first) {
-      first = false;
-      if (fields != heading && fields != oldHeading) Broken(ledger.path_, number, kLedgerNoHeading);
-      continue;
-    }
-    if (fields.size() == 1 && fields[0].empty()) continue;
-    if (fields.size() != 4 && fields.size() != 5) Broken(ledger.path_, number, kLedgerFieldCount);
-    LedgerEntry entry{std::move(fields[0]), std::move(fields[1]), std::move(fields[2]),
-                      std::move(fields[3]), LedgerResult::Built};
-    if (fields.size() == 5) {
-      const auto result = ResultOf(fields[4]);
-      if (!result) Broken(ledger.path_, number, kLedgerUnknownResult);
-      entry.result = *result;
-    }
-    if (!entry.serial.empty() && entry.serial.front() == '\'') entry.serial.erase(0, 1);
-    if (entry.serial.empty()) Broken(ledger.path_, number, kLedgerNoSerial);
-    ledger.entries_.push_back(std::move(entry));
-  }
+  ledger.path_ = LedgerPath(packageFolder);
+  UseJudge judge(serial);
+  LedgerScan scan(
+      ledger.path_, [&judge](LedgerEntry&& entry) { judge.Add(std::move(entry)); },
+      [&judge](std::string_view named) { return judge.Names(named); });
+  ScanFile(ledger.path_, scan);
+  ledger.tail_ = scan.Finish();
+  ledger.used_ = judge.Used();
   return ledger;
 }
 
-const LedgerEntry* Ledger::Used(std::string_view serial) const {
-  const std::u16string wanted = serial::FoldedCase(serial);
-  const LedgerEntry* used = nullptr;
-  // The start of this serial's last build whose end is not recorded yet.
-  const LedgerEntry* open = nullptr;
-  for (const LedgerEntry& entry : entries_) {
-    if (serial::FoldedCase(entry.serial) != wanted) continue;
-    switch (entry.result) {
-      case LedgerResult::Started:
-        if (open != nullptr) used = open;  // a build before it never ended
-        open = &entry;
-        break;
-      case LedgerResult::Failed:
-        open = nullptr;
-        break;
-      case LedgerResult::Built:
-      case LedgerResult::NoFirmware:
-        used = &entry;
-        open = nullptr;
-        break;
-    }
-  }
-  return open != nullptr ? open : used;
+Ledger Ledger::Parse(std::string_view text, std::string path, std::string_view serial) {
+  Ledger ledger;
+  ledger.path_ = std::move(path);
+  UseJudge judge(serial);
+  LedgerScan scan(
+      ledger.path_, [&judge](LedgerEntry&& entry) { judge.Add(std::move(entry)); },
+      [&judge](std::string_view named) { return judge.Names(named); });
+  scan.Feed(text);
+  ledger.tail_ = scan.Finish();
+  ledger.used_ = judge.Used();
+  return ledger;
+}
+
+std::vector<LedgerEntry> ReadLedgerEntries(const std::string& packageFolder) {
+  std::vector<LedgerEntry> entries;
+  LedgerScan scan(LedgerPath(packageFolder),
+                  [&entries](LedgerEntry&& entry) { entries.push_back(std::move(entry)); }, {});
+  ScanFile(LedgerPath(packageFolder), scan);
+  scan.Finish();
+  return entries;
+}
+
+std::vector<LedgerEntry> ParseLedgerEntries(std::string_view text, const std::string& path) {
+  std::vector<LedgerEntry> entries;
+  LedgerScan scan(path, [&entries](LedgerEntry&& entry) { entries.push_back(std::move(entry)); },
+                  {});
+  scan.Feed(text);
+  scan.Finish();
+  return entries;
 }
 
 void Ledger::Append(const LedgerEntry& entry) {
@@ -234,7 +384,6 @@ void Ledger::Append(const LedgerEntry& entry) {
   bytes += LedgerLine(entry);
   platform::AppendToFile(path_, bytes);
   tail_ = Tail::Complete;
-  entries_.push_back(entry);
 }
 
 std::string LedgerLine(const LedgerEntry& entry) {
@@ -244,15 +393,17 @@ std::string LedgerLine(const LedgerEntry& entry) {
 }
 
 std::string NewSerial(int type, serial::RandomSource& source, const std::string& packageFolder) {
-  Ledger ledger;
-  try {
-    ledger = Ledger::Read(packageFolder);
-  } catch (const LedgerError&) {
-  }
   std::string serial = serial::MakeRandomSerial(type, source);
-  // A few draws suffice unless a type's serials are nearly all used up.
-  for (int draw = 0; draw < 1000 && ledger.Used(serial) != nullptr; ++draw)
+  // A few draws suffice unless a type's serials are nearly all used up;
+  // each is judged in one pass over the ledger.
+  for (int draw = 0; draw < 1000; ++draw) {
+    try {
+      if (Ledger::Read(packageFolder, serial).Used() == nullptr) break;
+    } catch (const LedgerError&) {
+      break;  // left to the build to report
+    }
     serial = serial::MakeRandomSerial(type, source);
+  }
   return serial;
 }
 

@@ -50,25 +50,25 @@ std::string LedgerPath(const std::string& packageFolder);
 // The word a line holds for a result ("gestartet", "erstellt", ...).
 std::string_view ResultWord(LedgerResult result);
 
-// One package's ledger as read, and the way to add to it.
+// One package's ledger as one serial sees it, and the way to add to it. It
+// is read in one streaming pass that keeps no line but the one that makes
+// that serial used: memory stays the same whatever the ledger's length.
 class Ledger {
  public:
-  // Reads the package's ledger; none yet is an empty one. Throws
-  // LedgerError when it cannot be read (also when it is no regular file)
-  // or has a line that is no entry, or is not UTF-8.
-  static Ledger Read(const std::string& packageFolder);
-  // The ledger of a text; `path` names the file in errors and is the file
-  // that Append writes.
-  static Ledger Parse(std::string_view text, std::string path);
-
-  const std::vector<LedgerEntry>& Entries() const { return entries_; }
+  // Reads the package's ledger, judging `serial`; none yet is an empty one.
+  // Throws LedgerError when it cannot be read (also when it is no regular
+  // file) or has a line that is no entry, or is not UTF-8.
+  static Ledger Read(const std::string& packageFolder, std::string_view serial);
+  // The same for a ledger's text; `path` names the file in errors and is
+  // the file that Append writes.
+  static Ledger Parse(std::string_view text, std::string path, std::string_view serial);
 
   // The line that makes the serial used (compared without regard to case,
   // as Windows compares device instance IDs: the simple upper-case mapping
-  // of the whole Basic Multilingual Plane): the outcome of a build that
-  // may have put it on a device, or the start of one whose end was never
+  // of the whole Basic Multilingual Plane): the outcome of a build that may
+  // have put it on a device, or the start of one whose end was never
   // recorded. nullptr when the serial is free: new, or only ever failed.
-  const LedgerEntry* Used(std::string_view serial) const;
+  const LedgerEntry* Used() const { return used_ ? &*used_ : nullptr; }
 
   // Appends the entry's line, flushed to the disk; first the byte order
   // mark and the heading where the file is new, empty or holds only the
@@ -77,11 +77,17 @@ class Ledger {
   void Append(const LedgerEntry& entry);
 
  private:
+  friend class LedgerScan;
   enum class Tail { New, NeedsHeading, Complete, EndsInCarriageReturn, EndsWithoutLineEnd };
   std::string path_;
-  std::vector<LedgerEntry> entries_;
+  std::optional<LedgerEntry> used_;
   Tail tail_ = Tail::New;
 };
+
+// Every entry of a ledger, in their order, for tools and tests; the same
+// reading and the same errors as Ledger's.
+std::vector<LedgerEntry> ReadLedgerEntries(const std::string& packageFolder);
+std::vector<LedgerEntry> ParseLedgerEntries(std::string_view text, const std::string& path);
 
 // The entry's line, with its CR LF. A field that holds ";", a quote, a
 // blank, a tab or a line break is quoted; a serial that a spreadsheet would

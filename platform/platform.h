@@ -104,6 +104,13 @@ void WriteNewFile(const std::string& path, std::string_view bytes);
 // a device such as /dev/zero or NUL, a folder).
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
+// Reads the file piece by piece (64 KiB at most at a time), handing each
+// piece to `onPiece` as it comes, so that memory stays the same whatever
+// the file's size; false when there is no file of that name. Refuses and
+// throws as ReadWholeFile does.
+bool ReadFileInPieces(const std::string& path,
+                      const std::function<void(std::string_view)>& onPiece);
+
 // Appends the bytes to the file, which is made when missing, and flushes
 // them to the disk; what was in the file stays as it was. Throws
 // Error(CannotWriteFileText(path, cause)) when the bytes cannot be added

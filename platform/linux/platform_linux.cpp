@@ -273,11 +273,12 @@ void WriteNewFile(const std::string& path, std::string_view bytes) {
   }
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+bool ReadFileInPieces(const std::string& path,
+                      const std::function<void(std::string_view)>& onPiece) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
+    if (errno == ENOENT) return false;
     throw Error(CannotReadFileText(path, SystemErrorText(errno)));
   }
   if (const int cause = NotARegularFile(fd); cause != 0) {
@@ -285,10 +286,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     throw Error(CannotReadFileText(path, CauseText(cause)));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::string bytes;
-  char buffer[8192];
+  std::vector<char> buffer(64 * 1024);
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       const int cause = errno;
@@ -296,9 +296,21 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
       throw Error(CannotReadFileText(path, SystemErrorText(static_cast<unsigned long>(cause))));
     }
     if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    try {
+      onPiece(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
   }
   ::close(fd);
+  return true;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::string bytes;
+  if (!ReadFileInPieces(path, [&bytes](std::string_view piece) { bytes += piece; }))
+    return std::nullopt;
   return bytes;
 }
 

@@ -233,7 +233,8 @@ bool IsRegularDiskFile(HANDLE file) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+bool ReadFileInPieces(const std::string& path,
+                      const std::function<void(std::string_view)>& onPiece) {
   // Backup semantics open a folder too, so that it is told from a file
   // that cannot be opened; overlapped, nothing that is opened can make a
   // read wait for a writer.
@@ -242,7 +243,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD cause = ::GetLastError();
-    if (cause == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    if (cause == ERROR_FILE_NOT_FOUND) return false;
     throw Error(CannotReadFileText(path, SystemErrorText(cause)));
   }
   if (!IsRegularDiskFile(file)) {
@@ -251,27 +252,41 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   }
   OVERLAPPED at{};
   at.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::string bytes;
-  char buffer[8192];
+  std::uint64_t read = 0;
+  std::vector<char> buffer(64 * 1024);
   DWORD cause = at.hEvent == nullptr ? ::GetLastError() : ERROR_SUCCESS;
   while (cause == ERROR_SUCCESS) {
-    at.Offset = static_cast<DWORD>(bytes.size());
-    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(bytes.size()) >> 32);
+    at.Offset = static_cast<DWORD>(read);
+    at.OffsetHigh = static_cast<DWORD>(read >> 32);
     DWORD got = 0;
-    if (!::ReadFile(file, buffer, sizeof buffer, nullptr, &at) &&
+    if (!::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &at) &&
         ::GetLastError() != ERROR_IO_PENDING) {
       cause = ::GetLastError();
     } else if (!::GetOverlappedResult(file, &at, &got, TRUE)) {
       cause = ::GetLastError();
     }
     if (cause == ERROR_HANDLE_EOF || (cause == ERROR_SUCCESS && got == 0)) break;
-    bytes.append(buffer, got);
+    read += got;
+    try {
+      onPiece(std::string_view(buffer.data(), got));
+    } catch (...) {
+      if (at.hEvent != nullptr) ::CloseHandle(at.hEvent);
+      ::CloseHandle(file);
+      throw;
+    }
   }
   if (at.hEvent != nullptr) ::CloseHandle(at.hEvent);
   ::CloseHandle(file);
   if (cause != ERROR_SUCCESS && cause != ERROR_HANDLE_EOF) {
     throw Error(CannotReadFileText(path, SystemErrorText(cause)));
   }
+  return true;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::string bytes;
+  if (!ReadFileInPieces(path, [&bytes](std::string_view piece) { bytes += piece; }))
+    return std::nullopt;
   return bytes;
 }
 

@@ -36,8 +36,7 @@ bool Linux() { return platform::PathSeparator() == '/'; }
 // The lines of the package's ledger that record how a build ended.
 std::vector<LedgerEntry> Outcomes(const std::string& folder) {
   std::vector<LedgerEntry> outcomes;
-  const Ledger ledger = Ledger::Read(folder);
-  for (const LedgerEntry& entry : ledger.Entries())
+  for (const LedgerEntry& entry : ReadLedgerEntries(folder))
     if (entry.result != LedgerResult::Started) outcomes.push_back(entry);
   return outcomes;
 }
@@ -314,7 +313,7 @@ TEST_F(FirmwareCommandTest, AFrontEndClosedDuringTheBuildHoldsThePackageUntilThe
   }
   // The build was recorded before the package went: as failed where it was
   // ended, as built where it finished in its console.
-  const auto lines = Ledger::Read(package.Path()).Entries();
+  const auto lines = ReadLedgerEntries(package.Path());
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].result, LedgerResult::Started);
   EXPECT_EQ(lines[1].result, Linux() ? LedgerResult::Failed : LedgerResult::Built);
@@ -329,7 +328,7 @@ TEST_F(FirmwareCommandTest, TheSerialIsRecordedAheadOfTheScriptAndItsOutcomeBefo
       "copy /y \"%~dp0Seriennummern.csv\" \"%~dp0seen.csv\" >nul\r\n" +
       testsupport::kWriteFirmwareCmd);
   std::vector<LedgerEntry> atTheMessage;
-  frontEnd.onShow = [&] { atTheMessage = Ledger::Read(package.Path()).Entries(); };
+  frontEnd.onShow = [&] { atTheMessage = ReadLedgerEntries(package.Path()); };
   // Whoever takes the package the moment it is free finds the outcome in.
   std::atomic<bool> stop{false};
   std::vector<LedgerEntry> whenFree;
@@ -339,7 +338,7 @@ TEST_F(FirmwareCommandTest, TheSerialIsRecordedAheadOfTheScriptAndItsOutcomeBefo
       std::this_thread::yield();
     while (!stop) {
       if (auto lock = platform::PackageLock::TryAcquire(package.Path())) {
-        whenFree = Ledger::Read(package.Path()).Entries();
+        whenFree = ReadLedgerEntries(package.Path());
         return;
       }
       std::this_thread::yield();
@@ -348,7 +347,7 @@ TEST_F(FirmwareCommandTest, TheSerialIsRecordedAheadOfTheScriptAndItsOutcomeBefo
   EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Built);
   stop = true;
   watcher.join();
-  const auto seen = Ledger::Parse(ReadFileBytes(package / "seen.csv"), "seen.csv").Entries();
+  const auto seen = ParseLedgerEntries(ReadFileBytes(package / "seen.csv"), "seen.csv");
   ASSERT_EQ(seen.size(), 1u) << "written ahead and flushed before the script started";
   EXPECT_EQ(seen[0].serial, "ABCDEFGH12345678");
   EXPECT_EQ(seen[0].result, LedgerResult::Started);
@@ -368,7 +367,7 @@ TEST_F(FirmwareCommandTest, AbandonedFromAnotherThreadTheScriptIsEndedAwaitedAnd
   const Outcome outcome = command.Run("ABCDEFGH12345678");
   asking.join();
   EXPECT_TRUE(PackageFree());
-  const auto lines = Ledger::Read(package.Path()).Entries();
+  const auto lines = ReadLedgerEntries(package.Path());
   ASSERT_EQ(lines.size(), 2u);
   if (Linux()) {
     EXPECT_EQ(outcome, Outcome::Failed);
@@ -380,7 +379,7 @@ TEST_F(FirmwareCommandTest, AbandonedFromAnotherThreadTheScriptIsEndedAwaitedAnd
   // Once abandoned, no further build starts: the program is ending.
   package.ForgetArguments();
   EXPECT_EQ(command.Run("ABCDEFGH12345679"), Outcome::Abandoned);
-  EXPECT_EQ(Ledger::Read(package.Path()).Entries().size(), 2u);
+  EXPECT_EQ(ReadLedgerEntries(package.Path()).size(), 2u);
 }
 
 TEST_F(FirmwareCommandTest, TheLedgerIsReadAgainUnderTheLockAfterTheQuestion) {
@@ -416,7 +415,7 @@ TEST_F(FirmwareCommandTest, TheLedgerIsReadAgainUnderTheLockAfterTheQuestion) {
     FirmwareCommand judging(other.Path(), told);
     EXPECT_EQ(judging.Run("abcdefgh12345678"), c.outcome);
     if (c.outcome == Outcome::Built) {
-      const auto lines = Ledger::Read(other.Path()).Entries();
+      const auto lines = ReadLedgerEntries(other.Path());
       ASSERT_EQ(lines.size(), 4u);
       EXPECT_EQ(lines[1].serial, "ZZZZZZZZZZZZZZZZ");
       EXPECT_EQ(lines[3].serial, "abcdefgh12345678");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ const std::string kHeading =
     "\xEF\xBB\xBFSeriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\r\n";
 const std::string kOldHeading = "\xEF\xBB\xBFSeriennummer;Erstellt (UTC);Firmware;SHA-256\r\n";
 
-Ledger Parse(const std::string& text) { return Ledger::Parse(text, "Seriennummern.csv"); }
+std::vector<LedgerEntry> Parse(const std::string& text) {
+  return ParseLedgerEntries(text, "Seriennummern.csv");
+}
 
 TEST(LedgerLine, QuotesAndGuardsWhatASpreadsheetWouldMisreadAndReadsItBack) {
   struct {
@@ -50,7 +53,7 @@ TEST(LedgerLine, QuotesAndGuardsWhatASpreadsheetWouldMisreadAndReadsItBack) {
                             LedgerResult::Built};
     const std::string line = LedgerLine(entry);
     EXPECT_EQ(line, c.field + ";2026-12-24T09:30:00Z;output/x.hex;ab12;erstellt\r\n");
-    const auto back = Parse(kHeading + line).Entries();
+    const auto back = Parse(kHeading + line);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].serial, c.serial);
     EXPECT_EQ(back[0].created, entry.created);
@@ -68,7 +71,7 @@ TEST(LedgerLine, QuotesAndGuardsWhatASpreadsheetWouldMisreadAndReadsItBack) {
   };
   for (const auto& r : results) {
     EXPECT_EQ(LedgerLine({"ABCDEFGH12345678", "2026-12-24T09:30:00Z", "", "", r.result}), r.line);
-    EXPECT_EQ(Parse(kHeading + r.line).Entries().at(0).result, r.result) << r.line;
+    EXPECT_EQ(Parse(kHeading + r.line).at(0).result, r.result) << r.line;
   }
 }
 
@@ -78,7 +81,7 @@ TEST(LedgerLine, AFileNameWithLineBreaksStaysInItsFieldAndTheLedgerReadable) {
     SCOPED_TRACE(name);
     const LedgerEntry entry{"ABCDEFGH12345678", "t", name, "ff", LedgerResult::Built};
     const std::string text = kHeading + LedgerLine(entry) + LedgerLine(entry);
-    const auto back = Parse(text).Entries();
+    const auto back = Parse(text);
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[1].firmware, name);
     EXPECT_EQ(back[1].sha256, "ff");
@@ -124,7 +127,7 @@ TEST(LedgerParse, NamesTheFileAndTheLineOfWhatIsNoEntry) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      Ledger::Parse(c.text, "/Pakete/A/Seriennummern.csv");
+      ParseLedgerEntries(c.text, "/Pakete/A/Seriennummern.csv");
       ADD_FAILURE() << "no error";
     } catch (const LedgerError& error) {
       const std::string text = error.what();
@@ -162,7 +165,7 @@ TEST(LedgerParse, ReadsWhatSpreadsheetsAndEarlierReleasesWrite) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto entries = Parse(c.text).Entries();
+    const auto entries = Parse(c.text);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].serial, "A1");
     EXPECT_EQ(entries[1].serial, "B2");
@@ -171,7 +174,7 @@ TEST(LedgerParse, ReadsWhatSpreadsheetsAndEarlierReleasesWrite) {
     EXPECT_EQ(entries[1].result, c.second);
   }
   for (const std::string& nothing : {std::string(), std::string("\xEF\xBB\xBF")})
-    EXPECT_TRUE(Parse(nothing).Entries().empty());
+    EXPECT_TRUE(Parse(nothing).empty());
 }
 
 TEST(LedgerUsed, IsWhatMayBeOnADeviceComparedWithoutRegardToCase) {
@@ -212,8 +215,8 @@ TEST(LedgerUsed, IsWhatMayBeOnADeviceComparedWithoutRegardToCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Ledger ledger = Parse(kHeading + c.lines);
-    const LedgerEntry* used = ledger.Used(c.asked);
+    const Ledger ledger = Ledger::Parse(kHeading + c.lines, "Seriennummern.csv", c.asked);
+    const LedgerEntry* used = ledger.Used();
     if (c.usedAt == nullptr) {
       EXPECT_EQ(used, nullptr);
     } else {
@@ -222,7 +225,7 @@ TEST(LedgerUsed, IsWhatMayBeOnADeviceComparedWithoutRegardToCase) {
     }
   }
   // A line of an earlier release records a firmware built.
-  EXPECT_NE(Parse(kOldHeading + a + ";1;;\r\n").Used(a), nullptr);
+  EXPECT_NE(Ledger::Parse(kOldHeading + a + ";1;;\r\n", "x", a).Used(), nullptr);
 }
 
 TEST(LedgerTime, IsIso8601InUtcAndReadsAsAGermanDate) {
@@ -264,10 +267,10 @@ TEST(LedgerFile, GetsItsHeadingWhereItHasNoneAndIsOnlyEverAppendedTo) {
     SCOPED_TRACE(c.name);
     TempFolder package;
     if (c.before) WriteFileBytes(LedgerPath(package.Path()), *c.before);
-    Ledger ledger = Ledger::Read(package.Path());
+    Ledger ledger = Ledger::Read(package.Path(), entry.serial);
     ledger.Append(entry);
     EXPECT_EQ(ReadFileBytes(LedgerPath(package.Path())), c.after);
-    const auto back = Ledger::Read(package.Path()).Entries();
+    const auto back = ReadLedgerEntries(package.Path());
     ASSERT_FALSE(back.empty());
     EXPECT_EQ(back.back().serial, "ZYX");
     EXPECT_EQ(back.back().firmware, "output/z.hex");
@@ -277,12 +280,54 @@ TEST(LedgerFile, GetsItsHeadingWhereItHasNoneAndIsOnlyEverAppendedTo) {
   }
 }
 
+TEST(LedgerFile, ALedgerLongerThanOneReadIsReadAsItsTextIs) {
+  // Lines of every length from 40 to 139 bytes, some with quoted line
+  // breaks and umlauts, so that the reads' ends fall everywhere: inside a
+  // line, a quoted field, a character of several bytes and a CR LF.
+  std::string text = kHeading;
+  for (int i = 0; i < 6000; ++i) {
+    const std::string serial = (i % 7 == 0 ? "Ä" : "A") + std::to_string(100000 + i);
+    const std::string name = "output/" + std::string(static_cast<std::size_t>(i % 100), 'x') +
+                             (i % 11 == 0 ? "\r\nzweite Zeile" : "") + ".hex";
+    text += LedgerLine({serial, "2026-12-24T09:30:00Z", name, "ff",
+                        i % 3 == 0 ? LedgerResult::Started : LedgerResult::Built});
+  }
+  ASSERT_GT(text.size(), 3u * 64 * 1024);
+  TempFolder package;
+  WriteFileBytes(LedgerPath(package.Path()), text);
+  const auto read = ReadLedgerEntries(package.Path());
+  const auto parsed = Parse(text);
+  ASSERT_EQ(read.size(), 6000u);
+  ASSERT_EQ(parsed.size(), read.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].serial, parsed[i].serial);
+    EXPECT_EQ(read[i].firmware, parsed[i].firmware);
+  }
+  const Ledger late = Ledger::Read(package.Path(), "ä105999");
+  ASSERT_NE(late.Used(), nullptr);
+  EXPECT_EQ(late.Used()->firmware, read.back().firmware);
+  // A byte of another encoding after the first read names its line.
+  WriteFileBytes(LedgerPath(package.Path()), text +
+                                                 "\xE4"
+                                                 "BC;t;;;erstellt\r\n");
+  try {
+    ReadLedgerEntries(package.Path());
+    ADD_FAILURE() << "no error";
+  } catch (const LedgerError& error) {
+    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_NE(std::string(error.what()).find("ist in Zeile " + std::to_string(lines + 1) + ":"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
 TEST(LedgerFile, ThatCannotBeReadOrWrittenIsAnErrorNamingIt) {
   TempFolder package;
   testsupport::MakeFolder(LedgerPath(package.Path()));  // a folder where the file should be
-  EXPECT_THROW(Ledger::Read(package.Path()), LedgerError);
+  EXPECT_THROW(Ledger::Read(package.Path(), "ABCDEFGH12345678"), LedgerError);
+  EXPECT_THROW(ReadLedgerEntries(package.Path()), LedgerError);
   try {
-    Ledger ledger = Ledger::Parse("", LedgerPath(package.Path()));
+    Ledger ledger = Ledger::Parse("", LedgerPath(package.Path()), "ABCDEFGH12345678");
     ledger.Append({"ABCDEFGH12345678", "t", "", "", LedgerResult::Started});
     ADD_FAILURE() << "no error";
   } catch (const platform::Error& error) {

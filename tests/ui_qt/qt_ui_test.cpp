@@ -389,7 +389,7 @@ TEST_F(QtForm1Test, TheDemonstrationPackageBuildsARealFirmwareThatIsVerifiedAndR
   EXPECT_EQ(answerer.seen[0].kind, "MessageBox") << answerer.seen[0].text.toStdString();
   const std::string hex = "output/" + serial + ".hex";
   // Written ahead, then the outcome.
-  const auto entries = firmware::Ledger::Read(folder.Path()).Entries();
+  const auto entries = firmware::ReadLedgerEntries(folder.Path());
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].serial, serial);
   EXPECT_EQ(entries[0].result, firmware::LedgerResult::Started);

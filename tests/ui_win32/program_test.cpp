@@ -77,7 +77,7 @@ TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero)
   EXPECT_NE(header.find(firmware::MakeSerialCharacterList(serial)), std::string::npos);
   // Verified and recorded: the ledger names the firmware and its checksum.
   // Written ahead, then the outcome.
-  const auto entries = firmware::Ledger::Read(folder.Path()).Entries();
+  const auto entries = firmware::ReadLedgerEntries(folder.Path());
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].serial, serial);
   EXPECT_EQ(entries[0].result, firmware::LedgerResult::Started);
@@ -122,7 +122,7 @@ TEST(ProgramTest, TheWindowClosedDuringABuildGoesOnToTheLedgerBeforeTheProcessEn
   ASSERT_EQ(::WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
-  const auto entries = firmware::Ledger::Read(package.Path()).Entries();
+  const auto entries = firmware::ReadLedgerEntries(package.Path());
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].serial, serial);
   EXPECT_EQ(entries[0].result, firmware::LedgerResult::Started);
