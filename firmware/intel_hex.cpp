@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
-#include <map>
 
 namespace firmware {
 
@@ -89,7 +88,9 @@ std::variant<Record, std::string> ReadRecord(std::string_view line) {
   return record;
 }
 
-// The bytes placed so far, as runs keyed by their first address.
+// The bytes placed so far, in the order of their records; the runs are made
+// once at the end, so that the cost stays linear in the file's size (with
+// a sort of the records) whatever the order of their addresses.
 class Memory {
  public:
   // Writes `bytes` from `address` on, over whatever was there; past the top
@@ -102,42 +103,47 @@ class Memory {
       Place(0, bytes.substr(static_cast<std::size_t>(room)));
       return;
     }
-    const std::uint64_t end = address + std::uint64_t{bytes.size()};
-    // The first run that overlaps or touches the new bytes: the one before
-    // `address` if it reaches it, otherwise the next one.
-    auto run = runs_.upper_bound(address);
-    if (run != runs_.begin()) {
-      const auto before = std::prev(run);
-      if (before->first + std::uint64_t{before->second.size()} >= address) run = before;
-    }
-    const std::uint32_t start = run != runs_.end() ? std::min(run->first, address) : address;
-    std::string merged;
-    // The runs go in first and the new bytes over them.
-    while (run != runs_.end() && run->first <= end) {
-      const std::size_t offset = run->first - start;
-      if (offset == 0) {
-        merged = std::move(run->second);
-      } else {
-        merged.resize(std::max(merged.size(), offset + run->second.size()));
-        merged.replace(offset, run->second.size(), run->second);
-      }
-      run = runs_.erase(run);
-    }
-    const std::size_t offset = address - start;
-    merged.resize(std::max(merged.size(), offset + bytes.size()));
-    merged.replace(offset, bytes.size(), bytes);
-    runs_.emplace(start, std::move(merged));
+    pieces_.push_back({address, std::string(bytes)});
   }
 
   HexImage Image() && {
+    // The runs: the union of the pieces' ranges, pieces that meet joined.
+    std::vector<std::size_t> byAddress(pieces_.size());
+    for (std::size_t i = 0; i < byAddress.size(); ++i) byAddress[i] = i;
+    std::sort(byAddress.begin(), byAddress.end(), [this](std::size_t a, std::size_t b) {
+      return pieces_[a].address < pieces_[b].address;
+    });
     HexImage image;
-    image.runs.reserve(runs_.size());
-    for (auto& [address, bytes] : runs_) image.runs.emplace_back(address, std::move(bytes));
+    std::uint64_t runEnd = 0;
+    for (const std::size_t i : byAddress) {
+      const Piece& piece = pieces_[i];
+      const std::uint64_t end = piece.address + std::uint64_t{piece.bytes.size()};
+      if (image.runs.empty() || piece.address > runEnd) {
+        image.runs.emplace_back(piece.address, std::string());
+        runEnd = end;
+      } else {
+        runEnd = std::max(runEnd, end);
+      }
+      image.runs.back().second.resize(static_cast<std::size_t>(runEnd - image.runs.back().first));
+    }
+    // The bytes in the order of their records: a byte written twice keeps
+    // the later value.
+    for (const Piece& piece : pieces_) {
+      auto run = std::upper_bound(
+          image.runs.begin(), image.runs.end(), piece.address,
+          [](std::uint32_t address, const auto& candidate) { return address < candidate.first; });
+      --run;
+      run->second.replace(piece.address - run->first, piece.bytes.size(), piece.bytes);
+    }
     return image;
   }
 
  private:
-  std::map<std::uint32_t, std::string> runs_;
+  struct Piece {
+    std::uint32_t address;
+    std::string bytes;
+  };
+  std::vector<Piece> pieces_;
 };
 
 }  // namespace
