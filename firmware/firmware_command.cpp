@@ -272,7 +272,8 @@ Outcome FirmwareCommand::Build() {
 
   // The script claimed success: the serial may be on a device soon, so its
   // line says so whether or not its firmware is found, still under the lock.
-  const auto found = FindFirmware(folder_, serial_, started);
+  std::vector<std::string> tooLarge;
+  const auto found = FindFirmware(folder_, serial_, started, &tooLarge);
   std::string cause;
   const bool recorded =
       found ? Record(LedgerResult::Built, found->relativePath, found->sha256, &cause)
@@ -284,10 +285,15 @@ Outcome FirmwareCommand::Build() {
                                                   std::string(kNotRecordedAfter));
   }
   if (!found) {
+    std::string skipped;
+    for (const std::string& path : tooLarge)
+      skipped += (skipped.empty() ? "\"" : ", \"") + path + "\"";
+    if (!skipped.empty())
+      skipped = std::string(kTooLargeBefore) + skipped + std::string(kTooLargeAfter);
     return EndWithWarning(Outcome::NotVerified,
                           "\"" + scriptName + std::string(kNotVerifiedBefore) + folder_ +
                               std::string(kOutputFolderName) + std::string(kNotVerifiedMiddle) +
-                              serial_ + std::string(kNotVerifiedAfter));
+                              serial_ + std::string(kNotVerifiedAfter) + skipped);
   }
   return EndWithMessage(Outcome::Built, SuccessMessage(folder_));
 }

@@ -43,7 +43,7 @@ bool FileHoldsSerial(std::string_view name, std::string_view bytes, std::string_
 }
 
 std::optional<FoundFirmware> FindFirmware(const std::string& packageFolder, std::string_view serial,
-                                          std::int64_t since) {
+                                          std::int64_t since, std::vector<std::string>* tooLarge) {
   const std::string folder =
       packageFolder + std::string(kOutputFolderName) + platform::PathSeparator();
   auto entries = platform::ListFolder(folder);
@@ -54,8 +54,13 @@ std::optional<FoundFirmware> FindFirmware(const std::string& packageFolder, std:
                : a.name < b.name;
   });
   for (const platform::FolderEntry& entry : entries) {
-    if (!entry.isFile || entry.size > kLargestFirmware) continue;
-    if (entry.modified < since - kTimeTolerance) continue;
+    if (!entry.isFile || entry.modified < since - kTimeTolerance) continue;
+    if (entry.size > kLargestFirmware) {
+      if (tooLarge != nullptr)
+        tooLarge->push_back(std::string(kOutputFolderName) + platform::PathSeparator() +
+                            entry.name);
+      continue;
+    }
     std::optional<std::string> bytes;
     try {
       bytes = platform::ReadWholeFile(folder + entry.name);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace firmware {
 
@@ -31,8 +32,11 @@ std::string DescriptorBytes(std::string_view serial);
 bool FileHoldsSerial(std::string_view name, std::string_view bytes, std::string_view serial);
 
 // The newest file in <packageFolder>output written at `since` (seconds
-// since 1970 UTC) or later that holds the serial; nullopt for none.
+// since 1970 UTC) or later that holds the serial; nullopt for none. Fresh
+// files above kLargestFirmware are not read: their paths (relative to the
+// package folder, newest first) go to `tooLarge` where given.
 std::optional<FoundFirmware> FindFirmware(const std::string& packageFolder, std::string_view serial,
-                                          std::int64_t since);
+                                          std::int64_t since,
+                                          std::vector<std::string>* tooLarge = nullptr);
 
 }  // namespace firmware

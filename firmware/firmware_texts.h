@@ -155,6 +155,10 @@ inline constexpr std::string_view kFolderTooLongAfter =
 inline constexpr std::string_view kNotVerifiedBefore = "\" hat Erfolg gemeldet, aber der Ordner \"";
 inline constexpr std::string_view kNotVerifiedMiddle =
     "\" enthält keine neue Firmware mit der Seriennummer \"";
+// After kNotVerifiedAfter, for fresh files that were too large to be a
+// firmware of this device: <kTooLargeBefore>"<path>", "<path>"<kTooLargeAfter>
+inline constexpr std::string_view kTooLargeBefore = " Nicht geprüft, da größer als 4 MiB: ";
+inline constexpr std::string_view kTooLargeAfter = ".";
 inline constexpr std::string_view kNotVerifiedAfter =
     "\". Bitte prüfen Sie die Ausgabe des Skripts. Die Seriennummer wurde in die Liste der "
     "Seriennummern eingetragen, da sie schon auf einem Gerät sein kann.";

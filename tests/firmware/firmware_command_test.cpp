@@ -572,6 +572,22 @@ TEST_F(FirmwareCommandTest, WithoutANewFirmwareHoldingTheSerialItWarnsAndStillRe
   }
 }
 
+TEST_F(FirmwareCommandTest, AFreshFileTooLargeToBeAFirmwareIsNamedInTheWarning) {
+  package.WithDriverFolder();
+  package.WithScript(kCopyingScript);
+  const std::string serial = "ABCDEFGH12345678";
+  // 5 MiB of a HEX file that holds the serial at its start.
+  std::string large = HexHolding(serial);
+  large.insert(0, std::string(5 * 1024 * 1024, '\n'));
+  WriteFileBytes(package / "prepared.hex", large);
+  EXPECT_EQ(command.Run(serial), Outcome::NotVerified);
+  const auto steps = frontEnd.Steps();
+  ASSERT_FALSE(steps.empty());
+  const std::string named = std::string("Nicht geprüft, da größer als 4 MiB: \"output") +
+                            platform::PathSeparator() + "fw.hex\".";
+  EXPECT_EQ(steps.back().substr(steps.back().size() - named.size()), named) << steps.back();
+}
+
 TEST_F(FirmwareCommandTest, ASerialBuiltBeforeIsAskedAboutAndNeinLeavesEverythingAsItWas) {
   package.WithDriverFolder();
   package.WithScript();
