@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +19,16 @@ namespace {
 
 // How long a script may take to end once the program asks it to.
 constexpr std::chrono::seconds kGraceToEnd{5};
+
+// A message of pieces, joined in one place rather than at every caller.
+std::string Join(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string_view piece : pieces) text += piece;
+  return text;
+}
 
 }  // namespace
 
@@ -59,15 +70,15 @@ bool FirmwareCommand::Admit(const std::string& serial) {
   ledger_.reset();
   serial_ = serial;
   if (serial::FirstInvalidUtf8(serial) != std::string_view::npos) {
-    EndWithMessage(Outcome::SerialRefused, std::string(kSerialNotUtf8));
+    EndWithMessage(Outcome::SerialRefused, kSerialNotUtf8);
     return false;
   }
   switch (serial::CheckSerialLength(serial).state) {
     case serial::SerialLengthState::TooLong:
-      EndWithMessage(Outcome::SerialRefused, std::string(kTooManyCharacters));
+      EndWithMessage(Outcome::SerialRefused, kTooManyCharacters);
       return false;
     case serial::SerialLengthState::TooShort:
-      EndWithMessage(Outcome::SerialRefused, std::string(kTooFewCharacters));
+      EndWithMessage(Outcome::SerialRefused, kTooFewCharacters);
       return false;
     case serial::SerialLengthState::Exact:
       break;
@@ -99,7 +110,7 @@ bool FirmwareCommand::Admit(const std::string& serial) {
       return false;
     }
     if (!lock_) {
-      EndWithMessage(Outcome::Busy, std::string(kBuildRunningHere));
+      EndWithMessage(Outcome::Busy, kBuildRunningHere);
       return false;
     }
     ledger_ = ReadTheLedger();
@@ -119,8 +130,8 @@ std::optional<Ledger> FirmwareCommand::ReadTheLedger() {
   } catch (const LedgerError& error) {
     EndWithError(Outcome::LedgerBroken, error.what());
   } catch (const platform::Error& error) {
-    EndWithError(Outcome::NotRecorded, std::string(kLedgerNotWritableBefore) + error.what() +
-                                           std::string(kLedgerNotWritableAfter));
+    EndWithError(Outcome::NotRecorded,
+                 Join({kLedgerNotWritableBefore, error.what(), kLedgerNotWritableAfter}));
   }
   return std::nullopt;
 }
@@ -129,9 +140,8 @@ bool FirmwareCommand::MayUse(const Ledger& ledger) {
   const LedgerEntry* used = ledger.Used();
   if (used == nullptr || reuseConfirmed_) return true;
   const std::string text =
-      std::string(kSerialUsedBefore) + serial_ + std::string(kSerialUsedMiddle) +
-      GermanDate(used->created) +
-      std::string(used->result == LedgerResult::Started ? kSerialStartedAfter : kSerialUsedAfter);
+      Join({kSerialUsedBefore, serial_, kSerialUsedMiddle, GermanDate(used->created),
+            used->result == LedgerResult::Started ? kSerialStartedAfter : kSerialUsedAfter});
   lock_.reset();
   reuseConfirmed_ = frontEnd_.ConfirmReuse(text);
   if (!reuseConfirmed_) outcome_ = Outcome::SerialUsed;
@@ -183,10 +193,11 @@ void FirmwareCommand::Abandon() {
   if (running) EndTheScript(*running);
 }
 
-bool FirmwareCommand::Record(LedgerResult result, const std::string& firmware,
-                             const std::string& sha256, std::string* cause) {
+bool FirmwareCommand::Record(LedgerResult result, std::string_view firmware,
+                             std::string_view sha256, std::string* cause) {
   try {
-    ledger_->Append({serial_, IsoUtc(settings_.clock()), firmware, sha256, result});
+    ledger_->Append(
+        {serial_, IsoUtc(settings_.clock()), std::string(firmware), std::string(sha256), result});
     return true;
   } catch (const platform::Error& error) {
     if (cause != nullptr) *cause = error.what();
@@ -214,9 +225,9 @@ Outcome FirmwareCommand::Build() {
   // Written ahead: should the program die while the script runs, the
   // serial counts as used.
   if (std::string cause; !Record(LedgerResult::Started, {}, {}, &cause)) {
-    return EndWithError(Outcome::NotRecorded, std::string(kNotRecordedAheadBefore) + serial_ +
-                                                  std::string(kNotRecordedMiddle) + cause +
-                                                  std::string(kNotRecordedAheadAfter));
+    return EndWithError(Outcome::NotRecorded,
+                        Join({kNotRecordedAheadBefore, serial_, kNotRecordedMiddle, cause,
+                              kNotRecordedAheadAfter}));
   }
   shared->listener = &frontEnd_;
 
@@ -280,42 +291,39 @@ Outcome FirmwareCommand::Build() {
             : Record(LedgerResult::NoFirmware, {}, {}, &cause);
   if (!awaited) return abandon();
   if (!recorded) {
-    return EndWithError(Outcome::NotRecorded, std::string(kNotRecordedBefore) + serial_ +
-                                                  std::string(kNotRecordedMiddle) + cause +
-                                                  std::string(kNotRecordedAfter));
+    return EndWithError(Outcome::NotRecorded, Join({kNotRecordedBefore, serial_, kNotRecordedMiddle,
+                                                    cause, kNotRecordedAfter}));
   }
   if (!found) {
     std::string skipped;
     for (const std::string& path : tooLarge)
-      skipped += (skipped.empty() ? "\"" : ", \"") + path + "\"";
-    if (!skipped.empty())
-      skipped = std::string(kTooLargeBefore) + skipped + std::string(kTooLargeAfter);
+      skipped += Join({skipped.empty() ? kTooLargeBefore : ", ", "\"", path, "\""});
+    if (!skipped.empty()) skipped += kTooLargeAfter;
     return EndWithWarning(Outcome::NotVerified,
-                          "\"" + scriptName + std::string(kNotVerifiedBefore) + folder_ +
-                              std::string(kOutputFolderName) + std::string(kNotVerifiedMiddle) +
-                              serial_ + std::string(kNotVerifiedAfter) + skipped);
+                          Join({"\"", scriptName, kNotVerifiedBefore, folder_, kOutputFolderName,
+                                kNotVerifiedMiddle, serial_, kNotVerifiedAfter, skipped}));
   }
   return EndWithMessage(Outcome::Built, SuccessMessage(folder_));
 }
 
-Outcome FirmwareCommand::EndWithMessage(Outcome outcome, const std::string& text) {
+Outcome FirmwareCommand::EndWithMessage(Outcome outcome, std::string_view text) {
   lock_.reset();
   outcome_ = outcome;
-  frontEnd_.ShowMessage(text);
+  frontEnd_.ShowMessage(std::string(text));
   return outcome;
 }
 
-Outcome FirmwareCommand::EndWithWarning(Outcome outcome, const std::string& text) {
+Outcome FirmwareCommand::EndWithWarning(Outcome outcome, std::string_view text) {
   lock_.reset();
   outcome_ = outcome;
-  frontEnd_.ShowWarning(text);
+  frontEnd_.ShowWarning(std::string(text));
   return outcome;
 }
 
-Outcome FirmwareCommand::EndWithError(Outcome outcome, const std::string& text) {
+Outcome FirmwareCommand::EndWithError(Outcome outcome, std::string_view text) {
   lock_.reset();
   outcome_ = outcome;
-  frontEnd_.ShowError(text);
+  frontEnd_.ShowError(std::string(text));
   return outcome;
 }
 

@@ -119,16 +119,16 @@ class FirmwareCommand {
  private:
   // Ends the run: the package is let go first (a box left open holds no
   // other build back), then the front end is told.
-  Outcome EndWithMessage(Outcome outcome, const std::string& text);
-  Outcome EndWithWarning(Outcome outcome, const std::string& text);
-  Outcome EndWithError(Outcome outcome, const std::string& text);
+  Outcome EndWithMessage(Outcome outcome, std::string_view text);
+  Outcome EndWithWarning(Outcome outcome, std::string_view text);
+  Outcome EndWithError(Outcome outcome, std::string_view text);
   // The ledger, checked to take a line, or nullopt once the run has ended
   // with its error.
   std::optional<Ledger> ReadTheLedger();
   // Whether the serial may be built: new, or its reuse confirmed.
   bool MayUse(const Ledger& ledger);
   // Adds the outcome of the build to the ledger; false when it could not.
-  bool Record(LedgerResult result, const std::string& firmware = {}, const std::string& sha256 = {},
+  bool Record(LedgerResult result, std::string_view firmware = {}, std::string_view sha256 = {},
               std::string* cause = nullptr);
   struct Await;
   // Ends the awaited script: asked first, then made to.

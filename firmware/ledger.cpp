@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <functional>
 
 #include "firmware/firmware_texts.h"
 #include "platform/platform.h"
@@ -32,22 +31,24 @@ std::optional<LedgerResult> ResultOf(std::string_view word) {
   return std::nullopt;
 }
 
-// A field as written: an apostrophe in front where a spreadsheet would
-// read a formula, quotes where the field needs them (a line break inside
-// quotes stays inside its field).
-std::string Field(std::string_view value, bool guardFormula) {
-  std::string text;
-  if (guardFormula && !value.empty() &&
-      std::string_view("=+-@\t'").find(value.front()) != std::string_view::npos)
-    text += '\'';
-  text += value;
-  if (text.find_first_of(";\" \t\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+// Appends a field as written: an apostrophe in front where a spreadsheet
+// would read a formula, quotes where the field needs them (a line break
+// inside quotes stays inside its field).
+void AppendField(std::string& line, std::string_view value, bool guardFormula) {
+  const bool guard = guardFormula && !value.empty() &&
+                     std::string_view("=+-@\t'").find(value.front()) != std::string_view::npos;
+  if (value.find_first_of(";\" \t\r\n") == std::string_view::npos) {
+    if (guard) line += '\'';
+    line += value;
+    return;
   }
-  return quoted + "\"";
+  line += '"';
+  if (guard) line += '\'';
+  for (char c : value) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
 }
 
 // Eight bytes at a time: most of a ledger is ASCII, and this runs over all
@@ -69,12 +70,12 @@ bool IsAscii(std::string_view text) {
 // Reads a ledger's bytes piece by piece as a spreadsheet reads them (RFC
 // 4180 with ";"): a quoted field may hold ";", quotes doubled, and line
 // breaks; CR LF, LF and a lone CR at the very end end a record. It keeps
-// only the line being read; each entry goes to `onEntry`.
+// only the line being read; each entry that `sink` wants (Wants(serial))
+// goes to it (Take(entry)).
+template <typename Sink>
 class LedgerScan {
  public:
-  LedgerScan(std::string path, std::function<void(LedgerEntry&&)> onEntry,
-             std::function<bool(std::string_view)> wanted)
-      : path_(std::move(path)), onEntry_(std::move(onEntry)), wanted_(std::move(wanted)) {}
+  LedgerScan(std::string path, Sink& sink) : path_(std::move(path)), sink_(sink) {}
 
   void Feed(std::string_view piece) {
     if (first_) {
@@ -198,9 +199,9 @@ class LedgerScan {
     std::string_view serial = fields[0];
     if (!serial.empty() && serial.front() == '\'') serial.remove_prefix(1);
     if (serial.empty()) Broken(path_, number, kLedgerNoSerial);
-    if (wanted_ && !wanted_(serial)) return;
-    onEntry_({std::string(serial), std::string(fields[1]), std::string(fields[2]),
-              std::string(fields[3]), result});
+    if (!sink_.Wants(serial)) return;
+    sink_.Take({std::string(serial), std::string(fields[1]), std::string(fields[2]),
+                std::string(fields[3]), result});
   }
 
   static bool SameFields(const std::vector<std::string_view>& fields,
@@ -226,8 +227,7 @@ class LedgerScan {
   }
 
   std::string path_;
-  std::function<void(LedgerEntry&&)> onEntry_;
-  std::function<bool(std::string_view)> wanted_;
+  Sink& sink_;
   bool first_ = true;
   bool markSeen_ = false;
   bool any_ = false;
@@ -252,7 +252,7 @@ class UseJudge {
     asciiWanted_ = IsAscii(serial);
   }
   // Whether a ledger's serial is the wanted one without regard to case.
-  bool Names(std::string_view serial) const {
+  bool Wants(std::string_view serial) const {
     if (asciiWanted_ && IsAscii(serial)) {
       if (serial.size() != wanted_.size()) return false;
       for (std::size_t i = 0; i < serial.size(); ++i) {
@@ -264,7 +264,7 @@ class UseJudge {
     }
     return serial::FoldedCase(serial) == wanted_;
   }
-  void Add(LedgerEntry&& entry) {
+  void Take(LedgerEntry&& entry) {
     switch (entry.result) {
       case LedgerResult::Started:
         if (open_) used_ = std::move(open_);  // a build before it never ended
@@ -290,8 +290,16 @@ class UseJudge {
   std::optional<LedgerEntry> open_;
 };
 
+// Every entry, in their order.
+struct AllEntries {
+  bool Wants(std::string_view /*serial*/) const { return true; }
+  void Take(LedgerEntry&& entry) { entries.push_back(std::move(entry)); }
+  std::vector<LedgerEntry> entries;
+};
+
 // Reads the package's ledger through the scan; false when there is none.
-bool ScanFile(const std::string& path, LedgerScan& scan) {
+template <typename Sink>
+bool ScanFile(const std::string& path, LedgerScan<Sink>& scan) {
   try {
     return platform::ReadFileInPieces(path, [&scan](std::string_view piece) { scan.Feed(piece); });
   } catch (const platform::Error& error) {
@@ -323,9 +331,7 @@ Ledger Ledger::Read(const std::string& packageFolder, std::string_view serial) {
   Ledger ledger;
   ledger.path_ = LedgerPath(packageFolder);
   UseJudge judge(serial);
-  LedgerScan scan(
-      ledger.path_, [&judge](LedgerEntry&& entry) { judge.Add(std::move(entry)); },
-      [&judge](std::string_view named) { return judge.Names(named); });
+  LedgerScan<UseJudge> scan(ledger.path_, judge);
   ScanFile(ledger.path_, scan);
   ledger.tail_ = scan.Finish();
   ledger.used_ = judge.Used();
@@ -336,9 +342,7 @@ Ledger Ledger::Parse(std::string_view text, std::string path, std::string_view s
   Ledger ledger;
   ledger.path_ = std::move(path);
   UseJudge judge(serial);
-  LedgerScan scan(
-      ledger.path_, [&judge](LedgerEntry&& entry) { judge.Add(std::move(entry)); },
-      [&judge](std::string_view named) { return judge.Names(named); });
+  LedgerScan<UseJudge> scan(ledger.path_, judge);
   scan.Feed(text);
   ledger.tail_ = scan.Finish();
   ledger.used_ = judge.Used();
@@ -346,21 +350,19 @@ Ledger Ledger::Parse(std::string_view text, std::string path, std::string_view s
 }
 
 std::vector<LedgerEntry> ReadLedgerEntries(const std::string& packageFolder) {
-  std::vector<LedgerEntry> entries;
-  LedgerScan scan(LedgerPath(packageFolder),
-                  [&entries](LedgerEntry&& entry) { entries.push_back(std::move(entry)); }, {});
+  AllEntries all;
+  LedgerScan<AllEntries> scan(LedgerPath(packageFolder), all);
   ScanFile(LedgerPath(packageFolder), scan);
   scan.Finish();
-  return entries;
+  return std::move(all.entries);
 }
 
 std::vector<LedgerEntry> ParseLedgerEntries(std::string_view text, const std::string& path) {
-  std::vector<LedgerEntry> entries;
-  LedgerScan scan(path, [&entries](LedgerEntry&& entry) { entries.push_back(std::move(entry)); },
-                  {});
+  AllEntries all;
+  LedgerScan<AllEntries> scan(path, all);
   scan.Feed(text);
   scan.Finish();
-  return entries;
+  return std::move(all.entries);
 }
 
 void Ledger::Append(const LedgerEntry& entry) {
@@ -387,9 +389,14 @@ void Ledger::Append(const LedgerEntry& entry) {
 }
 
 std::string LedgerLine(const LedgerEntry& entry) {
-  return Field(entry.serial, true) + ";" + Field(entry.created, false) + ";" +
-         Field(entry.firmware, false) + ";" + Field(entry.sha256, false) + ";" +
-         Field(ResultWord(entry.result), false) + "\r\n";
+  std::string line;
+  AppendField(line, entry.serial, true);
+  for (std::string_view field : {std::string_view(entry.created), std::string_view(entry.firmware),
+                                 std::string_view(entry.sha256), ResultWord(entry.result)}) {
+    line += ';';
+    AppendField(line, field, false);
+  }
+  return line + "\r\n";
 }
 
 std::string NewSerial(int type, serial::RandomSource& source, const std::string& packageFolder) {

@@ -77,6 +77,7 @@ class Ledger {
   void Append(const LedgerEntry& entry);
 
  private:
+  template <typename Sink>
   friend class LedgerScan;
   enum class Tail { New, NeedsHeading, Complete, EndsInCarriageReturn, EndsWithoutLineEnd };
   std::string path_;
