@@ -58,14 +58,14 @@ FirmwareCommand::FirmwareCommand(std::string packageFolder, FrontEnd& frontEnd,
 
 FirmwareCommand::~FirmwareCommand() = default;
 
-Outcome FirmwareCommand::Run(const std::string& serial) {
-  if (!Admit(serial)) return outcome_;
-  WriteHeader(serial);
+Outcome FirmwareCommand::Run(const std::string& serial, const Redraw& redraw) {
+  if (!Admit(serial, redraw)) return outcome_;
+  WriteHeader(serial_);
   if (outcome_ != Outcome::Running) return outcome_;
   return Build();
 }
 
-bool FirmwareCommand::Admit(const std::string& serial) {
+bool FirmwareCommand::Admit(const std::string& serial, const Redraw& redraw) {
   lock_.reset();
   ledger_.reset();
   serial_ = serial;
@@ -102,20 +102,28 @@ bool FirmwareCommand::Admit(const std::string& serial) {
   // so that an open question holds back no other build, and judged again
   // by the ledger as it is then.
   reuseConfirmed_ = false;
+  // A few draws suffice unless a type's serials are nearly all used up.
+  int draws = 0;
   for (;;) {
-    try {
-      lock_ = platform::PackageLock::TryAcquire(folder_);
-    } catch (const platform::Error& error) {
-      EndWithError(Outcome::NotLocked, error.what());
-      return false;
-    }
     if (!lock_) {
-      EndWithMessage(Outcome::Busy, kBuildRunningHere);
-      return false;
+      try {
+        lock_ = platform::PackageLock::TryAcquire(folder_);
+      } catch (const platform::Error& error) {
+        EndWithError(Outcome::NotLocked, error.what());
+        return false;
+      }
+      if (!lock_) {
+        EndWithMessage(Outcome::Busy, kBuildRunningHere);
+        return false;
+      }
     }
     ledger_ = ReadTheLedger();
     if (!ledger_) return false;
     if (ledger_->Used() == nullptr || reuseConfirmed_) break;
+    if (redraw && draws++ < 1000) {
+      serial_ = redraw();
+      continue;
+    }
     if (!MayUse(*ledger_)) return false;
   }
   outcome_ = Outcome::Running;

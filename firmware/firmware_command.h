@@ -86,16 +86,25 @@ class FirmwareCommand {
   FirmwareCommand& operator=(const FirmwareCommand&) = delete;
   ~FirmwareCommand();
 
+  // Makes a new random serial, for a serial that was drawn rather than
+  // typed.
+  using Redraw = std::function<std::string()>;
+
   // The whole command for one serial.
-  Outcome Run(const std::string& serial);
+  Outcome Run(const std::string& serial, const Redraw& redraw = {});
 
   // Judges the serial (UTF-8, length, characters), the package folder and
   // the ledger (a serial used before is asked about; a ledger that cannot
   // take a line is refused), then takes the package's lock, which keeps
   // every other build out of the package until Build has awaited the
   // script, and judges the serial again by the ledger as read under the
-  // lock. Tells the front end a refusal and returns false.
-  bool Admit(const std::string& serial);
+  // lock. With `redraw`, a serial that the ledger holds as used is not
+  // asked about but drawn anew (Serial() then tells which one was
+  // admitted), so that a drawn serial is never offered when it is used.
+  // Tells the front end a refusal and returns false.
+  bool Admit(const std::string& serial, const Redraw& redraw = {});
+  // The serial of the last run.
+  const std::string& Serial() const { return serial_; }
   // Writes usbdrv/usbconfig.h for the admitted serial (nothing when usbdrv
   // is no folder) and returns the header's text. A failure ends the run.
   std::string WriteHeader(const std::string& serial);

@@ -8,7 +8,6 @@
 #include "firmware/firmware_texts.h"
 #include "platform/platform.h"
 #include "serial/case_fold.h"
-#include "serial/random_serial.h"
 #include "serial/utf16.h"
 
 namespace firmware {
@@ -397,21 +396,6 @@ std::string LedgerLine(const LedgerEntry& entry) {
     AppendField(line, field, false);
   }
   return line + "\r\n";
-}
-
-std::string NewSerial(int type, serial::RandomSource& source, const std::string& packageFolder) {
-  std::string serial = serial::MakeRandomSerial(type, source);
-  // A few draws suffice unless a type's serials are nearly all used up;
-  // each is judged in one pass over the ledger.
-  for (int draw = 0; draw < 1000; ++draw) {
-    try {
-      if (Ledger::Read(packageFolder, serial).Used() == nullptr) break;
-    } catch (const LedgerError&) {
-      break;  // left to the build to report
-    }
-    serial = serial::MakeRandomSerial(type, source);
-  }
-  return serial;
 }
 
 std::string IsoUtc(std::int64_t seconds) {

@@ -13,10 +13,6 @@
 #include <string_view>
 #include <vector>
 
-namespace serial {
-class RandomSource;
-}
-
 namespace firmware {
 
 // What a line of the ledger records of a build.
@@ -95,12 +91,6 @@ std::vector<LedgerEntry> ParseLedgerEntries(std::string_view text, const std::st
 // take for a formula (beginning with "=", "+", "-", "@", a tab or an
 // apostrophe) begins with an apostrophe, which reading takes away again.
 std::string LedgerLine(const LedgerEntry& entry);
-
-// A random serial of the type, drawn from a source the caller has just
-// reseeded, that the package's ledger does not hold as used (drawn again
-// while it does; a ledger that cannot be read is left to the build to
-// report).
-std::string NewSerial(int type, serial::RandomSource& source, const std::string& packageFolder);
 
 // Seconds since 1970 as ISO 8601 in UTC, and an ISO time's date as the
 // German reads it (24.12.2026).

@@ -8,7 +8,6 @@
 #include "firmware/firmware_command.h"
 #include "firmware/firmware_creation.h"
 #include "firmware/firmware_texts.h"
-#include "firmware/ledger.h"
 #include "platform/platform.h"
 #include "serial/random_serial.h"
 #include "version.h"
@@ -229,18 +228,31 @@ int Execute(const Request& request) {
   // program ends as it was asked to. One that comes before the build keeps
   // it from starting.
   platform::DeferEndRequests([&command] { command.Abandon(); });
-  std::string serial;
-  if (request.serial) {
-    serial = *request.serial;
-  } else {
-    serial::ClockRandomSource random(&platform::HighResolutionClock, &platform::SystemRandom64);
-    random.Reseed();
-    serial = firmware::NewSerial(request.randomType.value_or(serial::Hexadecimal), random, folder);
+  // A random serial is drawn without reading the ledger: the command judges
+  // it under the package's lock, in its one pass over the ledger, and draws
+  // again while the ledger holds it.
+  serial::ClockRandomSource random(&platform::HighResolutionClock, &platform::SystemRandom64);
+  const int type = request.randomType.value_or(serial::Hexadecimal);
+  firmware::FirmwareCommand::Redraw redraw;
+  if (!request.serial) {
+    redraw = [&random, type] {
+      random.Reseed();
+      return serial::MakeRandomSerial(type, random);
+    };
   }
+  const std::string serial = request.serial ? *request.serial : redraw();
   // First the serial, so that a production line can note it before the
-  // build's own lines.
-  Print(StandardStream::Output, serial);
-  const firmware::Outcome outcome = command.Run(serial);
+  // build's own lines: a given one at once, a drawn one once it is judged.
+  if (request.serial) Print(StandardStream::Output, serial);
+  firmware::Outcome outcome = firmware::Outcome::Running;
+  if (command.Admit(serial, redraw)) {
+    if (!request.serial) Print(StandardStream::Output, command.Serial());
+    command.WriteHeader(command.Serial());
+    outcome = command.LastOutcome() == firmware::Outcome::Running ? command.Build()
+                                                                  : command.LastOutcome();
+  } else {
+    outcome = command.LastOutcome();
+  }
   platform::DeferEndRequests({});
   Print(outcome == firmware::Outcome::Built ? StandardStream::Output : StandardStream::Error,
         console.Last());

@@ -5,7 +5,6 @@
 
 #include "app/display/display.h"
 #include "firmware/firmware_texts.h"
-#include "firmware/ledger.h"
 #include "firmware/usb_config_template.h"
 #include "platform/platform.h"
 #include "serial/serial_check.h"
@@ -38,20 +37,23 @@ class TForm1::CommandWindow : public firmware::FrontEnd {
     return app::DisplayQuestion(form_.application_,
                                 used + "\r\n\r\n" + std::string(firmware::kReuseQuestion));
   }
-  // Whatever could start a second run or change the serial under the
-  // running build waits for its end; Edit1 stays readable but takes no
-  // typing. The focus comes back to where it was (Button1 after a press).
-  void BuildStarting() override {
+  // From the press on, before the ledger is read, whatever could start a
+  // second run or change the serial waits for the run's end; Edit1 stays
+  // readable but takes no typing. The focus comes back to where it was
+  // (Button1 after a press). Hold and Release pair up around a press.
+  void Hold() {
     focused_ = form_.window_->FocusedControl();
     form_.Edit1->SetReadOnly(true);
     SetCommandsEnabled(false);
   }
-  void BuildEnded() override {
+  void Release() {
     SetCommandsEnabled(true);
     form_.Edit1->SetReadOnly(false);
     if (focused_ != nullptr) form_.window_->Focus(*focused_);
     focused_ = nullptr;
   }
+  void BuildStarting() override {}
+  void BuildEnded() override {}
   bool AwaitScript(std::function<void()> wait) override {
     return form_.application_.AwaitBackground(std::move(wait));
   }
@@ -102,10 +104,14 @@ TForm1::~TForm1() = default;
 void TForm1::SetSerialNumber(const std::string& serial) { Memo2 = command_->WriteHeader(serial); }
 
 void TForm1::GenerateRandomSN() {
-  random_.Reseed();
   const int type = RadioGroup1->ItemIndex();
   if (!serial::IsSerialType(type)) return;
-  Edit1->SetText(firmware::NewSerial(type, random_, programFolder_));
+  // Drawn without reading the ledger, so that the window shows and answers
+  // at once: the press judges it under the package's lock and draws again
+  // there when the ledger holds it.
+  random_.Reseed();
+  drawn_ = serial::MakeRandomSerial(type, random_);
+  Edit1->SetText(drawn_);
 }
 
 void TForm1::CreateFirmware() {
@@ -116,9 +122,27 @@ void TForm1::CreateFirmware() {
 
 void TForm1::Button1Click(ui::Control* /*Sender*/) {
   const std::string serial = Edit1->Text();
+  // A serial drawn by the window, not typed, is never offered when used.
+  firmware::FirmwareCommand::Redraw redraw;
+  const int type = RadioGroup1->ItemIndex();
+  if (serial == drawn_ && serial::IsSerialType(type)) {
+    redraw = [this, type] {
+      random_.Reseed();
+      return serial::MakeRandomSerial(type, random_);
+    };
+  }
+  struct Held {
+    CommandWindow& window;
+    ~Held() { window.Release(); }
+  } held{*commandWindow_};
+  commandWindow_->Hold();
   // Refusals and a package held by another build end the command here.
-  if (!command_->Admit(serial)) return;
-  SetSerialNumber(serial);
+  if (!command_->Admit(serial, redraw)) return;
+  if (command_->Serial() != serial) {
+    drawn_ = command_->Serial();
+    Edit1->SetText(drawn_);
+  }
+  SetSerialNumber(command_->Serial());
   CreateFirmware();
 }
 

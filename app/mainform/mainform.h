@@ -41,6 +41,8 @@ class TForm1 {
   serial::ClockRandomSource random_{&platform::HighResolutionClock, &platform::SystemRandom64};
   std::unique_ptr<CommandWindow> commandWindow_;
   std::unique_ptr<firmware::FirmwareCommand> command_;
+  // The serial the window drew last, which the press may draw anew.
+  std::string drawn_;
 
  public:
   std::string Memo1;  // the configuration header template

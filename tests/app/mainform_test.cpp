@@ -277,6 +277,55 @@ TEST_F(Form1Test, ASerialBuiltBeforeIsAQuestionWithNeinTheDefault) {
             testsupport::kSuccessStart + folder.Path() + testsupport::kSuccessEnd);
 }
 
+TEST_F(Form1Test, ADrawnSerialThatTheLedgerHoldsIsDrawnAgainAtThePressNotOffered) {
+  folder.WithDriverFolder();
+  folder.WithScript();
+  // The window drew its serial without reading the ledger; another build
+  // has used it since.
+  const std::string drawn = form->Edit1->Text();
+  ASSERT_TRUE(IsHex(drawn));
+  WriteFileBytes(folder / "Seriennummern.csv",
+                 "\xEF\xBB\xBFSeriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\r\n" + drawn +
+                     ";2026-01-01T00:00:00Z;;;gestartet\r\n");
+  Button(form->Button1).Click();
+  ASSERT_EQ(application.boxes.size(), 1u);
+  EXPECT_EQ(application.boxes[0].kind, ShownBox::Message) << application.boxes[0].text;
+  const std::string built = form->Edit1->Text();
+  EXPECT_TRUE(IsHex(built));
+  EXPECT_NE(built, drawn);
+  EXPECT_EQ(folder.RecordedArguments(), "[" + built + "]\r\n");
+  // A typed serial is asked about instead.
+  TypeSerial(drawn);
+  Button(form->Button1).Click();
+  ASSERT_EQ(application.boxes.size(), 2u);
+  EXPECT_EQ(application.boxes[1].kind, ShownBox::Question);
+}
+
+TEST_F(Form1Test, TheCommandsAreDisabledFromThePressOnWhileTheLedgerIsJudged) {
+  folder.WithDriverFolder();
+  folder.WithScript();
+  TypeSerial("ABCDEFGH12345678");
+  Button(form->Button1).Click();
+  ASSERT_EQ(application.boxes.size(), 1u);
+  TypeSerial("ABCDEFGH12345678");
+  bool disabledAtTheQuestion = false;
+  application.onBox = [&](const ShownBox& box) {
+    if (box.kind == ShownBox::Question)
+      disabledAtTheQuestion = !form->Button1->Enabled() && !form->Button2->Enabled() &&
+                              !form->RadioGroup1->Enabled() && form->Edit1->ReadOnly();
+  };
+  Window().Focus(*form->Button1);
+  Button(form->Button1).Click();
+  ASSERT_EQ(application.boxes.size(), 2u);
+  EXPECT_TRUE(disabledAtTheQuestion);
+  // "Nein": everything as it was.
+  EXPECT_TRUE(form->Button1->Enabled());
+  EXPECT_TRUE(form->Button2->Enabled());
+  EXPECT_TRUE(form->RadioGroup1->Enabled());
+  EXPECT_FALSE(form->Edit1->ReadOnly());
+  EXPECT_EQ(Window().focus, "Button1");
+}
+
 TEST_F(Form1Test, AFailedBuildIsAnErrorBoxAndTheCommandsAreEnabledAgain) {
   folder.WithDriverFolder();
   WriteFileBytes(folder / "CompileAs.bat", ":; exit 3 #\r\n@exit /b 3\r\n");

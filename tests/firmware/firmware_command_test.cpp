@@ -620,6 +620,44 @@ TEST_F(FirmwareCommandTest, ASerialBuiltBeforeIsAskedAboutAndNeinLeavesEverythin
   EXPECT_EQ(Outcomes(package.Path()).size(), 2u);
 }
 
+TEST_F(FirmwareCommandTest, ADrawnSerialThatTheLedgerHoldsAsUsedIsDrawnAgainUnderTheLock) {
+  package.WithDriverFolder();
+  package.WithScript();
+  const std::string heading =
+      "\xEF\xBB\xBFSeriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\r\n";
+  const std::string zeros(16, '0');
+  struct {
+    const char* name;
+    std::string lines;
+    std::string built;  // the serial the script gets
+  } cases[] = {
+      {"built", zeros + ";t;;;gestartet\r\n" + zeros + ";t;;;erstellt\r\n", std::string(16, '1')},
+      {"started, its end never recorded", zeros + ";t;;;gestartet\r\n", std::string(16, '1')},
+      {"only failed: free", zeros + ";t;;;gestartet\r\n" + zeros + ";t;;;fehlgeschlagen\r\n",
+       zeros},
+      {"new", "", zeros},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Package other;
+    other.WithDriverFolder();
+    other.WithScript();
+    WriteFileBytes(LedgerPath(other.Path()), heading + c.lines);
+    RecordingFrontEnd told;
+    FirmwareCommand drawing(other.Path(), told);
+    int draws = 0;
+    EXPECT_EQ(drawing.Run(zeros,
+                          [&draws] {
+                            ++draws;
+                            return std::string(16, static_cast<char>('0' + draws));
+                          }),
+              Outcome::Built);
+    EXPECT_EQ(drawing.Serial(), c.built);
+    EXPECT_EQ(other.RecordedArguments(), "[" + c.built + "]\r\n");
+    for (const auto& step : told.Steps()) EXPECT_NE(step.rfind("question: ", 0), 0u) << step;
+  }
+}
+
 TEST_F(FirmwareCommandTest, ALedgerWithABrokenLineStopsTheRunBeforeAnythingIsWritten) {
   package.WithDriverFolder();
   package.WithScript();

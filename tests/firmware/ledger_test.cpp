@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "serial/random_serial.h"
 #include "tests/support/test_support.h"
 
 namespace firmware {
@@ -334,47 +333,6 @@ TEST(LedgerFile, ThatCannotBeReadOrWrittenIsAnErrorNamingIt) {
     EXPECT_NE(std::string(error.what()).find(LedgerPath(package.Path())), std::string::npos)
         << error.what();
   }
-}
-
-// A source that gives the draws it was told, then zeros.
-class ScriptedSource final : public serial::RandomSource {
- public:
-  explicit ScriptedSource(std::vector<std::uint32_t> draws) : draws_(std::move(draws)) {}
-  void Reseed() override {}
-  std::uint32_t Draw(std::uint32_t bound) override {
-    const std::uint32_t value = next_ < draws_.size() ? draws_[next_] : 0;
-    ++next_;
-    return value % bound;
-  }
-
- private:
-  std::vector<std::uint32_t> draws_;
-  std::size_t next_ = 0;
-};
-
-TEST(NewSerial, DrawsAgainWhileTheLedgerHoldsTheSerialAsUsed) {
-  const std::string zeros(16, '0');
-  const std::string ones(16, '1');
-  std::vector<std::uint32_t> draws(16, 0);
-  draws.insert(draws.end(), 16, 1);
-  struct {
-    const char* name;
-    std::string lines;
-    std::string drawn;
-  } cases[] = {
-      {"built", zeros + ";t;;;gestartet\r\n" + zeros + ";t;;;erstellt\r\n", ones},
-      {"started, its end never recorded", zeros + ";t;;;gestartet\r\n", ones},
-      {"only failed", zeros + ";t;;;gestartet\r\n" + zeros + ";t;;;fehlgeschlagen\r\n", zeros},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder package;
-    WriteFileBytes(LedgerPath(package.Path()), kHeading + c.lines);
-    ScriptedSource source(draws);
-    EXPECT_EQ(NewSerial(serial::Decimal, source, package.Path()), c.drawn);
-  }
-  ScriptedSource fresh(draws);
-  EXPECT_EQ(NewSerial(serial::Decimal, fresh, TempFolder().Path()), zeros) << "a new package";
 }
 
 }  // namespace
