@@ -104,7 +104,7 @@ void WriteNewFile(const std::string& path, std::string_view bytes);
 // a device such as /dev/zero or NUL, a folder).
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
-// Reads the file piece by piece (64 KiB at most at a time), handing each
+// Reads the file piece by piece (at most 1 MiB at a time), handing each
 // piece to `onPiece` as it comes, so that memory stays the same whatever
 // the file's size; false when there is no file of that name. Refuses and
 // throws as ReadWholeFile does.

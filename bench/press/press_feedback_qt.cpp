@@ -1,9 +1,10 @@
 // Times a press of "Firmware erstellen..." in the Qt program's real window to
 // the moment Button1 is drawn disabled: the feedback that the press was
 // taken, which must come before the build script is started. Prints the
-// median of RUNS presses in milliseconds. Needs a display (bench/run.sh
+// median of RUNS presses in milliseconds, in a package whose ledger is a
+// copy of LEDGER where given. Needs a display (bench/run.sh
 // gives it one).
-//   press_feedback_qt [RUNS]
+//   press_feedback_qt [RUNS [LEDGER]]
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder / "usbdrv");
   std::ofstream(folder / "CompileAs.bat") << "sleep 0.2; exit 0\n";
+  // A ledger of the given file's rows, which the press must not wait for.
+  if (argc > 2) std::filesystem::copy_file(argv[2], folder / "Seriennummern.csv");
 
   // Every box the build shows is closed as soon as it is there.
   QTimer closer;

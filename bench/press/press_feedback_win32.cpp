@@ -3,7 +3,7 @@
 // press was taken, which must come before the shell starts the build script.
 // Prints the median of RUNS presses in milliseconds (bench/run.sh runs it
 // under Wine).
-//   press_feedback_win32 [RUNS]
+//   press_feedback_win32 [RUNS [LEDGER]]
 #include <windows.h>
 
 #include <commctrl.h>
@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder / "usbdrv");
   std::ofstream(folder / "CompileAs.bat") << "@exit /b 0\r\n";
+  // A ledger of the given file's rows, which the press must not wait for.
+  if (argc > 2) std::filesystem::copy_file(argv[2], folder / "Seriennummern.csv");
   ::SetTimer(nullptr, 0, 10, &CloseBoxes);
 
   std::vector<double> times;

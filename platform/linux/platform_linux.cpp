@@ -591,7 +591,9 @@ StartedScript StartScript(const std::string& script, const std::string& argument
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    const pid_t shell = ::_Fork();
+    // vfork: the shell's process borrows the supervisor's memory until it
+    // runs /bin/sh, so that a build copies the program's pages once only.
+    const pid_t shell = ::vfork();
     if (shell == 0) {
       // The script, with the signals a shell expects: what the program
       // ignores would be ignored by the script too.

@@ -253,7 +253,8 @@ bool ReadFileInPieces(const std::string& path,
   OVERLAPPED at{};
   at.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::uint64_t read = 0;
-  std::vector<char> buffer(64 * 1024);
+  // Large reads: each one costs Wine a call to its server.
+  std::vector<char> buffer(1024 * 1024);
   DWORD cause = at.hEvent == nullptr ? ::GetLastError() : ERROR_SUCCESS;
   while (cause == ERROR_SUCCESS) {
     at.Offset = static_cast<DWORD>(read);
