@@ -23,9 +23,11 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }
 
 std::optional<LedgerResult> ResultOf(std::string_view word) {
+  // The four words differ in length: one comparison a line.
   for (LedgerResult result : {LedgerResult::Started, LedgerResult::Built, LedgerResult::NoFirmware,
                               LedgerResult::Failed}) {
-    if (word == ResultWord(result)) return result;
+    const std::string_view known = ResultWord(result);
+    if (word.size() == known.size()) return word == known ? std::optional(result) : std::nullopt;
   }
   return std::nullopt;
 }
@@ -50,6 +52,29 @@ void AppendField(std::string& line, std::string_view value, bool guardFormula) {
   line += '"';
 }
 
+// The scan runs over every byte of a ledger of perhaps a million lines: its
+// functions are marked hot, so that they are made for speed where the rest
+// of the program is made small.
+//
+// The first `wanted` byte from `from` on, eight bytes at a time (the C
+// libraries of some systems search byte by byte, and this runs over the
+// whole ledger); npos for none.
+std::size_t Find(std::string_view text, char wanted, std::size_t from = 0) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const std::uint64_t pattern = kOnes * static_cast<unsigned char>(wanted);
+  std::size_t at = from;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    const std::uint64_t x = word ^ pattern;
+    if (((x - kOnes) & ~x & kHighs) != 0) break;  // a zero byte: the wanted one
+  }
+  for (; at < text.size(); ++at)
+    if (text[at] == wanted) return at;
+  return std::string_view::npos;
+}
+
 // Eight bytes at a time: most of a ledger is ASCII, and this runs over all
 // of it.
 bool IsAscii(std::string_view text) {
@@ -61,6 +86,52 @@ bool IsAscii(std::string_view text) {
   }
   for (; at < text.size(); ++at)
     if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
+  return true;
+}
+
+// The most fields a record's fast reading keeps; more are an error anyway.
+constexpr std::size_t kMostFields = 6;
+
+// Splits a line without quotes at its ";" in one pass of eight bytes at a
+// time: false at once when it holds a quote (the careful reading takes it
+// then). `count` is the number of fields, of which the first kMostFields
+// are in `fields`; `ascii` tells whether every byte is ASCII.
+bool SplitPlain(std::string_view line, std::string_view* fields, std::size_t& count, bool& ascii) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  constexpr std::uint64_t kSemicolons = kOnes * ';';
+  constexpr std::uint64_t kQuotes = kOnes * '"';
+  const char* bytes = line.data();
+  const std::size_t size = line.size();
+  std::size_t start = 0;
+  count = 0;
+  std::uint64_t high = 0;
+  auto field = [&](std::size_t end) {
+    if (count < kMostFields) fields[count] = std::string_view(bytes + start, end - start);
+    ++count;
+    start = end + 1;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    high |= word;
+    const std::uint64_t quotes = word ^ kQuotes;
+    if (((quotes - kOnes) & ~quotes & kHighs) != 0) return false;
+    const std::uint64_t semicolons = word ^ kSemicolons;
+    if (((semicolons - kOnes) & ~semicolons & kHighs) != 0) {
+      for (std::size_t k = at; k < at + 8; ++k)
+        if (bytes[k] == ';') field(k);
+    }
+  }
+  for (; at < size; ++at) {
+    const char c = bytes[at];
+    if (c == '"') return false;
+    if (c == ';') field(at);
+    high |= static_cast<unsigned char>(c);
+  }
+  field(size);
+  ascii = (high & kHighs) == 0;
   return true;
 }
 
@@ -88,7 +159,7 @@ class LedgerScan {
     any_ = true;
     last_ = piece.back();
     while (!piece.empty()) {
-      const std::size_t end = piece.find('\n');
+      const std::size_t end = Find(piece, '\n');
       if (end == std::string_view::npos) {
         carry_.append(piece);
         return;
@@ -121,23 +192,22 @@ class LedgerScan {
   // when the file does not end in LF).
   void Line(std::string_view line, bool ended) {
     ++lineNumber_;
-    if (!IsAscii(line)) {
-      if (serial::FirstInvalidUtf8(line) != std::string_view::npos)
-        Broken(path_, lineNumber_, kLedgerNotUtf8);
-    }
-    if (!quoted_ && fields_.empty() && line.find('"') == std::string_view::npos) {
+    if (!quoted_ && fields_.empty()) {
       // The common line: no quotes, one record.
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      views_.clear();
-      for (;;) {
-        const std::size_t semicolon = line.find(';');
-        views_.push_back(line.substr(0, semicolon));
-        if (semicolon == std::string_view::npos) break;
-        line.remove_prefix(semicolon + 1);
+      std::string_view plain = line;
+      if (!plain.empty() && plain.back() == '\r') plain.remove_suffix(1);
+      std::string_view fields[kMostFields];
+      std::size_t count = 0;
+      bool ascii = true;
+      if (SplitPlain(plain, fields, count, ascii)) {
+        if (!ascii && serial::FirstInvalidUtf8(line) != std::string_view::npos)
+          Broken(path_, lineNumber_, kLedgerNotUtf8);
+        Record(fields, count, lineNumber_);
+        return;
       }
-      Record(views_, lineNumber_);
-      return;
     }
+    if (!IsAscii(line) && serial::FirstInvalidUtf8(line) != std::string_view::npos)
+      Broken(path_, lineNumber_, kLedgerNotUtf8);
     if (fields_.empty()) {
       fields_.assign(1, std::string());
       recordLine_ = lineNumber_;
@@ -176,21 +246,22 @@ class LedgerScan {
 
   void EndRecord() {
     views_.assign(fields_.begin(), fields_.end());
-    Record(views_, recordLine_);
+    Record(views_.data(), views_.size(), recordLine_);
     fields_.clear();
   }
 
-  void Record(const std::vector<std::string_view>& fields, std::size_t number) {
+  // A record's fields: the first min(count, kMostFields) of them.
+  void Record(const std::string_view* fields, std::size_t count, std::size_t number) {
     if (!headingSeen_) {
       headingSeen_ = true;
-      if (!SameFields(fields, Heading()) && !SameFields(fields, OldHeading()))
+      if (!SameFields(fields, count, Heading()) && !SameFields(fields, count, OldHeading()))
         Broken(path_, number, kLedgerNoHeading);
       return;
     }
-    if (fields.size() == 1 && fields[0].empty()) return;
-    if (fields.size() != 4 && fields.size() != 5) Broken(path_, number, kLedgerFieldCount);
+    if (count == 1 && fields[0].empty()) return;
+    if (count != 4 && count != 5) Broken(path_, number, kLedgerFieldCount);
     LedgerResult result = LedgerResult::Built;
-    if (fields.size() == 5) {
+    if (count == 5) {
       const auto known = ResultOf(fields[4]);
       if (!known) Broken(path_, number, kLedgerUnknownResult);
       result = *known;
@@ -203,9 +274,9 @@ class LedgerScan {
                 std::string(fields[3]), result});
   }
 
-  static bool SameFields(const std::vector<std::string_view>& fields,
+  static bool SameFields(const std::string_view* fields, std::size_t count,
                          const std::vector<std::string>& names) {
-    return std::equal(fields.begin(), fields.end(), names.begin(), names.end());
+    return count <= kMostFields && std::equal(fields, fields + count, names.begin(), names.end());
   }
   static std::vector<std::string> Split(std::string_view heading) {
     std::vector<std::string> names;
@@ -300,7 +371,10 @@ struct AllEntries {
 template <typename Sink>
 bool ScanFile(const std::string& path, LedgerScan<Sink>& scan) {
   try {
-    return platform::ReadFileInPieces(path, [&scan](std::string_view piece) { scan.Feed(piece); });
+    auto feed = [](void* to, std::string_view piece) {
+      static_cast<LedgerScan<Sink>*>(to)->Feed(piece);
+    };
+    return platform::ReadFileInPieces(path, feed, &scan);
   } catch (const platform::Error& error) {
     throw LedgerError(error.what());
   }

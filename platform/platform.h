@@ -108,8 +108,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // piece to `onPiece` as it comes, so that memory stays the same whatever
 // the file's size; false when there is no file of that name. Refuses and
 // throws as ReadWholeFile does.
-bool ReadFileInPieces(const std::string& path,
-                      const std::function<void(std::string_view)>& onPiece);
+// `onPiece` is called with `context` and the piece.
+bool ReadFileInPieces(const std::string& path, void (*onPiece)(void* context, std::string_view),
+                      void* context);
 
 // Appends the bytes to the file, which is made when missing, and flushes
 // them to the disk; what was in the file stays as it was. Throws

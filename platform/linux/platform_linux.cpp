@@ -273,8 +273,8 @@ void WriteNewFile(const std::string& path, std::string_view bytes) {
   }
 }
 
-bool ReadFileInPieces(const std::string& path,
-                      const std::function<void(std::string_view)>& onPiece) {
+bool ReadFileInPieces(const std::string& path, void (*onPiece)(void* context, std::string_view),
+                      void* context) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
@@ -297,7 +297,7 @@ bool ReadFileInPieces(const std::string& path,
     }
     if (got == 0) break;
     try {
-      onPiece(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+      onPiece(context, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     } catch (...) {
       ::close(fd);
       throw;
@@ -309,8 +309,8 @@ bool ReadFileInPieces(const std::string& path,
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::string bytes;
-  if (!ReadFileInPieces(path, [&bytes](std::string_view piece) { bytes += piece; }))
-    return std::nullopt;
+  auto append = [](void* to, std::string_view piece) { *static_cast<std::string*>(to) += piece; };
+  if (!ReadFileInPieces(path, append, &bytes)) return std::nullopt;
   return bytes;
 }
 

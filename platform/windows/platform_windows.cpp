@@ -233,14 +233,14 @@ bool IsRegularDiskFile(HANDLE file) {
 
 }  // namespace
 
-bool ReadFileInPieces(const std::string& path,
-                      const std::function<void(std::string_view)>& onPiece) {
+bool ReadFileInPieces(const std::string& path, void (*onPiece)(void* context, std::string_view),
+                      void* context) {
   // Backup semantics open a folder too, so that it is told from a file
-  // that cannot be opened; overlapped, nothing that is opened can make a
-  // read wait for a writer.
+  // that cannot be opened. Opening a pipe or a device returns at once; what
+  // is no disk file is refused before anything is read, so no read waits.
   const HANDLE file = ::CreateFileW(
       Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD cause = ::GetLastError();
     if (cause == ERROR_FILE_NOT_FOUND) return false;
@@ -250,33 +250,23 @@ bool ReadFileInPieces(const std::string& path,
     ::CloseHandle(file);
     throw Error(CannotReadFileText(path, std::string(kNotARegularFile)));
   }
-  OVERLAPPED at{};
-  at.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::uint64_t read = 0;
-  // Large reads: each one costs Wine a call to its server.
+  // Large reads: each one is a call into the system (under Wine, more).
   std::vector<char> buffer(1024 * 1024);
-  DWORD cause = at.hEvent == nullptr ? ::GetLastError() : ERROR_SUCCESS;
-  while (cause == ERROR_SUCCESS) {
-    at.Offset = static_cast<DWORD>(read);
-    at.OffsetHigh = static_cast<DWORD>(read >> 32);
+  DWORD cause = ERROR_SUCCESS;
+  for (;;) {
     DWORD got = 0;
-    if (!::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &at) &&
-        ::GetLastError() != ERROR_IO_PENDING) {
+    if (!::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
       cause = ::GetLastError();
-    } else if (!::GetOverlappedResult(file, &at, &got, TRUE)) {
-      cause = ::GetLastError();
+      break;
     }
-    if (cause == ERROR_HANDLE_EOF || (cause == ERROR_SUCCESS && got == 0)) break;
-    read += got;
+    if (got == 0) break;
     try {
-      onPiece(std::string_view(buffer.data(), got));
+      onPiece(context, std::string_view(buffer.data(), got));
     } catch (...) {
-      if (at.hEvent != nullptr) ::CloseHandle(at.hEvent);
       ::CloseHandle(file);
       throw;
     }
   }
-  if (at.hEvent != nullptr) ::CloseHandle(at.hEvent);
   ::CloseHandle(file);
   if (cause != ERROR_SUCCESS && cause != ERROR_HANDLE_EOF) {
     throw Error(CannotReadFileText(path, SystemErrorText(cause)));
@@ -286,8 +276,8 @@ bool ReadFileInPieces(const std::string& path,
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::string bytes;
-  if (!ReadFileInPieces(path, [&bytes](std::string_view piece) { bytes += piece; }))
-    return std::nullopt;
+  auto append = [](void* to, std::string_view piece) { *static_cast<std::string*>(to) += piece; };
+  if (!ReadFileInPieces(path, append, &bytes)) return std::nullopt;
   return bytes;
 }
 
