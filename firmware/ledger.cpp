@@ -59,7 +59,7 @@ void AppendField(std::string& line, std::string_view value, bool guardFormula) {
 // The first `wanted` byte from `from` on, eight bytes at a time (the C
 // libraries of some systems search byte by byte, and this runs over the
 // whole ledger); npos for none.
-std::size_t Find(std::string_view text, char wanted, std::size_t from = 0) {
+[[gnu::optimize("O2")]] std::size_t Find(std::string_view text, char wanted, std::size_t from = 0) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   const std::uint64_t pattern = kOnes * static_cast<unsigned char>(wanted);
@@ -77,7 +77,7 @@ std::size_t Find(std::string_view text, char wanted, std::size_t from = 0) {
 
 // Eight bytes at a time: most of a ledger is ASCII, and this runs over all
 // of it.
-bool IsAscii(std::string_view text) {
+[[gnu::optimize("O2")]] bool IsAscii(std::string_view text) {
   std::size_t at = 0;
   for (; at + 8 <= text.size(); at += 8) {
     std::uint64_t word;
@@ -96,7 +96,8 @@ constexpr std::size_t kMostFields = 6;
 // time: false at once when it holds a quote (the careful reading takes it
 // then). `count` is the number of fields, of which the first kMostFields
 // are in `fields`; `ascii` tells whether every byte is ASCII.
-bool SplitPlain(std::string_view line, std::string_view* fields, std::size_t& count, bool& ascii) {
+[[gnu::optimize("O2")]] bool SplitPlain(std::string_view line, std::string_view* fields,
+                                        std::size_t& count, bool& ascii) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   constexpr std::uint64_t kSemicolons = kOnes * ';';

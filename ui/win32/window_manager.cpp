@@ -83,6 +83,10 @@ struct Placement {
 std::vector<Placement> watched;
 HHOOK moveHook = nullptr;
 bool placing = false;
+// Whether windows are to be watched at all (under Wine); the hook itself is
+// in place only while a window is watched: a hook costs Wine a detour for
+// every message, most of all while the form's controls are made.
+bool keepPlaces = false;
 
 Placement* WatchedPlacement(HWND window) {
   const DWORD now = ::GetTickCount();
@@ -119,24 +123,34 @@ LRESULT CALLBACK NoticeMoves(int code, WPARAM wParam, LPARAM lParam) {
       ::SetTimer(call->hwnd, kPlaceAgainTimer, 0, &PlaceAgain);
     }
   }
-  return ::CallNextHookEx(moveHook, code, wParam, lParam);
+  const LRESULT result = ::CallNextHookEx(moveHook, code, wParam, lParam);
+  // Each window is watched for a moment after it was placed; once none is,
+  // the hook goes until the next one is placed.
+  if (!watched.empty()) WatchedPlacement(nullptr);
+  if (watched.empty() && !placing) {
+    ::UnhookWindowsHookEx(moveHook);
+    moveHook = nullptr;
+  }
+  return result;
 }
 
 }  // namespace
 
 void KeepPlacesAgainstWindowManager(bool keep) {
-  if (keep && moveHook == nullptr) {
-    moveHook =
-        ::SetWindowsHookExW(WH_CALLWNDPROCRET, &NoticeMoves, nullptr, ::GetCurrentThreadId());
-  } else if (!keep && moveHook != nullptr) {
+  keepPlaces = keep;
+  if (!keep && moveHook != nullptr) {
     ::UnhookWindowsHookEx(moveHook);
     moveHook = nullptr;
-    watched.clear();
   }
+  if (!keep) watched.clear();
 }
 
 void WatchPlacement(HWND window) {
-  if (moveHook == nullptr) return;
+  if (!keepPlaces) return;
+  if (moveHook == nullptr) {
+    moveHook =
+        ::SetWindowsHookExW(WH_CALLWNDPROCRET, &NoticeMoves, nullptr, ::GetCurrentThreadId());
+  }
   RECT frame{};
   ::GetWindowRect(window, &frame);
   std::erase_if(watched, [window](const Placement& p) { return p.window == window; });
