@@ -46,14 +46,19 @@ std::optional<FoundFirmware> FindFirmware(const std::string& packageFolder, std:
                                           std::int64_t since, std::vector<std::string>* tooLarge) {
   const std::string folder =
       packageFolder + std::string(kOutputFolderName) + platform::PathSeparator();
-  auto entries = platform::ListFolder(folder);
+  const auto entries = platform::ListFolder(folder);
   // The newest first: a build that writes several files names the last one.
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return a.modifiedNanoseconds != b.modifiedNanoseconds
-               ? a.modifiedNanoseconds > b.modifiedNanoseconds
-               : a.name < b.name;
+  // The entries stay where they are; their places are sorted.
+  std::vector<const platform::FolderEntry*> newest;
+  newest.reserve(entries.size());
+  for (const platform::FolderEntry& entry : entries) newest.push_back(&entry);
+  std::sort(newest.begin(), newest.end(), [](const auto* a, const auto* b) {
+    return a->modifiedNanoseconds != b->modifiedNanoseconds
+               ? a->modifiedNanoseconds > b->modifiedNanoseconds
+               : a->name < b->name;
   });
-  for (const platform::FolderEntry& entry : entries) {
+  for (const platform::FolderEntry* place : newest) {
+    const platform::FolderEntry& entry = *place;
     if (!entry.isFile || entry.modified < since - kTimeTolerance) continue;
     if (entry.size > kLargestFirmware) {
       if (tooLarge != nullptr)

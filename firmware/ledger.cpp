@@ -77,7 +77,7 @@ void AppendField(std::string& line, std::string_view value, bool guardFormula) {
 
 // Eight bytes at a time: most of a ledger is ASCII, and this runs over all
 // of it.
-[[gnu::optimize("O2")]] bool IsAscii(std::string_view text) {
+bool IsAscii(std::string_view text) {
   std::size_t at = 0;
   for (; at + 8 <= text.size(); at += 8) {
     std::uint64_t word;
