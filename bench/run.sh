@@ -107,13 +107,18 @@ ledger_builds() {
   done
 }
 package_path() { echo "$1"; }
+# ledger_rows FILE SIDE: the rows of what each ledger adds to a build.
+ledger_rows() {
+  local rows_count
+  for rows_count in 100000 1000000; do
+    extra_row "Build, $rows_count-row ledger ($2)" \
+      "$(column_median "$1" "$rows_count" 2 | awk '{printf "%.1f", $1 / 1000}')" \
+      "$(column_median "$1" 0 2 | awk '{printf "%.1f", $1 / 1000}')" ms \
+      "$([ "$rows_count" -eq 100000 ] && echo 15 || echo 150)"
+  done
+}
 ledger_builds "$work/ledger-linux.txt" BL "$linux/firmwaretool"
-for rows_count in 100000 1000000; do
-  extra_row "Build, $rows_count-row ledger (Linux)" \
-    "$(column_median "$work/ledger-linux.txt" "$rows_count" 2 | awk '{printf "%.1f", $1 / 1000}')" \
-    "$(column_median "$work/ledger-linux.txt" 0 2 | awk '{printf "%.1f", $1 / 1000}')" ms \
-    "$([ "$rows_count" -eq 100000 ] && echo 15 || echo 150)"
-done
+ledger_rows "$work/ledger-linux.txt" Linux
 extra_row "Peak memory, 1000000-row ledger" "$(column_median "$work/ledger-linux.txt" 1000000 3)" \
   "$(column_median "$work/ledger-linux.txt" 0 3)" kB 2048
 
@@ -169,12 +174,7 @@ tests/wine/wine-session.sh start "$wine_state" >/dev/null
 )
 tests/wine/wine-session.sh stop "$wine_state" >/dev/null
 startup_rows Win32 "$work/wine.txt"
-for rows_count in 100000 1000000; do
-  extra_row "Build, $rows_count-row ledger (Wine)" \
-    "$(column_median "$work/ledger-wine.txt" "$rows_count" 2 | awk '{printf "%.1f", $1 / 1000}')" \
-    "$(column_median "$work/ledger-wine.txt" 0 2 | awk '{printf "%.1f", $1 / 1000}')" ms \
-    "$([ "$rows_count" -eq 100000 ] && echo 15 || echo 150)"
-done
+ledger_rows "$work/ledger-wine.txt" Wine
 for side in qt wine; do
   file=$work/$side-ledger.txt
   name=$([ $side = qt ] && echo Qt || echo Win32)
