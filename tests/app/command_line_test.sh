@@ -272,7 +272,7 @@ if [ "$mode" = linux ]; then
   # Standard output closed after the first line (| head -n 1): the build
   # goes on, is recorded, and the lost output is told by the status.
   piped=$(package piped none)
-  printf '%s\n' 'd=$(dirname "$0"); echo eins; sleep 0.5; i=0; while [ $i -lt 200 ]; do echo "Zeile $i"; i=$((i+1)); done' \
+  printf '%s\n' 'd=$(dirname "$0"); echo eins; sleep 1; i=0; while [ $i -lt 200 ]; do echo "Zeile $i"; i=$((i+1)); done' \
     'mkdir -p "$d/output"; printf "%s" "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/fw.bin"; exit 0' >"$piped/CompileAs.sh"
   cp "$piped/CompileAs.sh" "$piped/CompileAs.bat"
   first=$(cd "$piped" && ./firmwaretool --random hex 2>"$work/err.txt" </dev/null | head -n 1; echo "status ${PIPESTATUS[0]}")
