@@ -599,6 +599,8 @@ StartedScript StartScript(const std::string& script, const std::string& argument
       // ignores would be ignored by the script too.
       for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM, SIGHUP})
         SetDisposition(signal, SIG_DFL);
+      // Should the supervisor itself be killed, its shell goes with it.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       ::close(life[0]);
       if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
         const int cause = errno;

@@ -329,14 +329,15 @@ TEST_F(FirmwareCommandTest, TheSerialIsRecordedAheadOfTheScriptAndItsOutcomeBefo
       testsupport::kWriteFirmwareCmd);
   std::vector<LedgerEntry> atTheMessage;
   frontEnd.onShow = [&] { atTheMessage = ReadLedgerEntries(package.Path()); };
-  // Whoever takes the package the moment it is free finds the outcome in.
-  std::atomic<bool> stop{false};
+  // Whoever takes the package the moment it is free finds the outcome in
+  // (or, where the watcher comes late, after the command has returned).
+  std::atomic<bool> ended{false};
   std::vector<LedgerEntry> whenFree;
   std::thread watcher([&] {
     // Only once the script runs, so as not to take the package first.
-    while (!stop && !std::filesystem::exists(testsupport::FsPath(package / "seen.csv")))
+    while (!ended && !std::filesystem::exists(testsupport::FsPath(package / "seen.csv")))
       std::this_thread::yield();
-    while (!stop) {
+    for (;;) {
       if (auto lock = platform::PackageLock::TryAcquire(package.Path())) {
         whenFree = ReadLedgerEntries(package.Path());
         return;
@@ -345,7 +346,7 @@ TEST_F(FirmwareCommandTest, TheSerialIsRecordedAheadOfTheScriptAndItsOutcomeBefo
     }
   });
   EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Built);
-  stop = true;
+  ended = true;
   watcher.join();
   const auto seen = ParseLedgerEntries(ReadFileBytes(package / "seen.csv"), "seen.csv");
   ASSERT_EQ(seen.size(), 1u) << "written ahead and flushed before the script started";
