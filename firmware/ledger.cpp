@@ -10,6 +10,15 @@
 #include "serial/case_fold.h"
 #include "serial/utf16.h"
 
+// The scan runs over every byte of a ledger of perhaps a million lines: its
+// byte loops are made for speed where GCC makes the rest of a program small
+// (the Windows program is built with -Os).
+#if defined(__GNUC__) && !defined(__clang__)
+#define FT_FOR_SPEED [[gnu::optimize("O2")]]
+#else
+#define FT_FOR_SPEED
+#endif
+
 namespace firmware {
 
 namespace {
@@ -52,14 +61,10 @@ void AppendField(std::string& line, std::string_view value, bool guardFormula) {
   line += '"';
 }
 
-// The scan runs over every byte of a ledger of perhaps a million lines: its
-// functions are marked hot, so that they are made for speed where the rest
-// of the program is made small.
-//
 // The first `wanted` byte from `from` on, eight bytes at a time (the C
 // libraries of some systems search byte by byte, and this runs over the
 // whole ledger); npos for none.
-[[gnu::optimize("O2")]] std::size_t Find(std::string_view text, char wanted, std::size_t from = 0) {
+FT_FOR_SPEED std::size_t Find(std::string_view text, char wanted, std::size_t from = 0) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   const std::uint64_t pattern = kOnes * static_cast<unsigned char>(wanted);
@@ -96,8 +101,8 @@ constexpr std::size_t kMostFields = 6;
 // time: false at once when it holds a quote (the careful reading takes it
 // then). `count` is the number of fields, of which the first kMostFields
 // are in `fields`; `ascii` tells whether every byte is ASCII.
-[[gnu::optimize("O2")]] bool SplitPlain(std::string_view line, std::string_view* fields,
-                                        std::size_t& count, bool& ascii) {
+FT_FOR_SPEED bool SplitPlain(std::string_view line, std::string_view* fields, std::size_t& count,
+                             bool& ascii) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   constexpr std::uint64_t kSemicolons = kOnes * ';';
