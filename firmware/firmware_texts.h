@@ -136,7 +136,7 @@ inline constexpr std::string_view kNotRecordedAheadAfter =
 inline constexpr std::string_view kLedgerNotWritableBefore =
     "Die Liste der Seriennummern kann nicht ergänzt werden: ";
 inline constexpr std::string_view kLedgerNotWritableAfter =
-    " Es wurde nichts geschrieben oder gestartet.";
+    ". Es wurde nichts geschrieben oder gestartet.";
 
 // For a serial that is not UTF-8 (a command line in another encoding).
 inline constexpr std::string_view kSerialNotUtf8 =

@@ -427,6 +427,32 @@ TEST_F(FirmwareCommandTest, TheLedgerIsReadAgainUnderTheLockAfterTheQuestion) {
   }
 }
 
+TEST_F(FirmwareCommandTest, ALedgerThatCannotTakeALineIsRefusedBeforeAnythingIsWritten) {
+  package.WithDriverFolder();
+  package.WithScript();
+  const std::string ledger = LedgerPath(package.Path());
+  WriteFileBytes(ledger, "\xEF\xBB\xBFSeriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\r\n");
+  // No write permission at all (on Windows: read-only), refused for root too.
+  std::filesystem::permissions(testsupport::FsPath(ledger),
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read);
+  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::NotRecorded);
+  std::filesystem::permissions(testsupport::FsPath(ledger), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  const auto steps = frontEnd.Steps();
+  ASSERT_EQ(steps.size(), 1u);
+  const std::string start =
+      "error: Die Liste der Seriennummern kann nicht ergänzt werden: Datei \"" + ledger +
+      "\" kann nicht geschrieben werden. ";
+  const std::string end = ". Es wurde nichts geschrieben oder gestartet.";
+  EXPECT_EQ(steps[0].rfind(start, 0), 0u) << steps[0];
+  EXPECT_EQ(steps[0].substr(steps[0].size() - end.size()), end) << steps[0];
+  EXPECT_FALSE(package.HeaderExists());
+  EXPECT_FALSE(package.ScriptRan());
+  EXPECT_TRUE(PackageFree());
+}
+
 TEST_F(FirmwareCommandTest, ALedgerThatCannotTakeTheLineAheadStartsNothing) {
   package.WithDriverFolder();
   package.WithScript();
