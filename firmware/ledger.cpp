@@ -373,17 +373,24 @@ struct AllEntries {
   std::vector<LedgerEntry> entries;
 };
 
-// Reads the package's ledger through the scan; false when there is none.
+// Runs a scan for the sink over the ledger at `path`, read from the file or,
+// where given, from `text`; what the ledger's end means for the next line.
 template <typename Sink>
-bool ScanFile(const std::string& path, LedgerScan<Sink>& scan) {
-  try {
+auto Scan(const std::string& path, Sink& sink, const std::string_view* text = nullptr) {
+  LedgerScan<Sink> scan(path, sink);
+  if (text != nullptr) {
+    scan.Feed(*text);
+  } else {
     auto feed = [](void* to, std::string_view piece) {
       static_cast<LedgerScan<Sink>*>(to)->Feed(piece);
     };
-    return platform::ReadFileInPieces(path, feed, &scan);
-  } catch (const platform::Error& error) {
-    throw LedgerError(error.what());
+    try {
+      platform::ReadFileInPieces(path, feed, &scan);
+    } catch (const platform::Error& error) {
+      throw LedgerError(error.what());
+    }
   }
+  return scan.Finish();
 }
 
 }  // namespace
@@ -410,9 +417,7 @@ Ledger Ledger::Read(const std::string& packageFolder, std::string_view serial) {
   Ledger ledger;
   ledger.path_ = LedgerPath(packageFolder);
   UseJudge judge(serial);
-  LedgerScan<UseJudge> scan(ledger.path_, judge);
-  ScanFile(ledger.path_, scan);
-  ledger.tail_ = scan.Finish();
+  ledger.tail_ = Scan(ledger.path_, judge);
   ledger.used_ = judge.Used();
   return ledger;
 }
@@ -421,26 +426,20 @@ Ledger Ledger::Parse(std::string_view text, std::string path, std::string_view s
   Ledger ledger;
   ledger.path_ = std::move(path);
   UseJudge judge(serial);
-  LedgerScan<UseJudge> scan(ledger.path_, judge);
-  scan.Feed(text);
-  ledger.tail_ = scan.Finish();
+  ledger.tail_ = Scan(ledger.path_, judge, &text);
   ledger.used_ = judge.Used();
   return ledger;
 }
 
 std::vector<LedgerEntry> ReadLedgerEntries(const std::string& packageFolder) {
   AllEntries all;
-  LedgerScan<AllEntries> scan(LedgerPath(packageFolder), all);
-  ScanFile(LedgerPath(packageFolder), scan);
-  scan.Finish();
+  Scan(LedgerPath(packageFolder), all);
   return std::move(all.entries);
 }
 
 std::vector<LedgerEntry> ParseLedgerEntries(std::string_view text, const std::string& path) {
   AllEntries all;
-  LedgerScan<AllEntries> scan(path, all);
-  scan.Feed(text);
-  scan.Finish();
+  Scan(path, all, &text);
   return std::move(all.entries);
 }
 

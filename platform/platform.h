@@ -74,7 +74,9 @@ bool WriteStandard(StandardStream stream, std::string_view text);
 // until it ends itself. A closed pipe on standard output no longer ends
 // the program either (Linux: SIGPIPE is ignored); writes report it. On
 // Windows the closing of the console waits on that thread until the
-// program has ended (the system allows a few seconds). Call once, early.
+// program has ended (the system allows a few seconds). Call early; a later
+// call replaces `onRequest`, and an empty one calls nothing (before what it
+// referred to goes away).
 void DeferEndRequests(std::function<void()> onRequest);
 
 // Once the program has done what it must after a request to end it: ends

@@ -131,9 +131,18 @@ bool WriteStandard(StandardStream stream, std::string_view text) {
 
 namespace {
 
-// What DeferEndRequests was given: never destroyed, since the system may
-// call the handler while the process ends.
+// What DeferEndRequests was given last: never destroyed, since the system
+// may call the handler while the process ends.
 std::function<void()>* endRequest = nullptr;
+SRWLOCK endRequestLock = SRWLOCK_INIT;
+
+// Tells the program, on the handler's thread, with what it gave last.
+void TellEndRequest() {
+  ::AcquireSRWLockShared(&endRequestLock);
+  const std::function<void()> tell = *endRequest;
+  ::ReleaseSRWLockShared(&endRequestLock);
+  if (tell) tell();
+}
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   switch (event) {
@@ -141,7 +150,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     case CTRL_BREAK_EVENT:
       // The script in this console receives the event itself; the program
       // goes on to await it and record its end.
-      (*endRequest)();
+      TellEndRequest();
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -149,7 +158,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
       // Returning would end the process now. The main thread finishes what
       // it must and ends the process itself; the system ends it after its
       // timeout at the latest.
-      (*endRequest)();
+      TellEndRequest();
       ::Sleep(INFINITE);
       return TRUE;
     default:
@@ -160,10 +169,16 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }  // namespace
 
 void DeferEndRequests(std::function<void()> onRequest) {
-  if (endRequest != nullptr) return;
-  endRequest = new std::function<void()>(std::move(onRequest));
+  ::AcquireSRWLockExclusive(&endRequestLock);
+  const bool first = endRequest == nullptr;
+  if (first) {
+    endRequest = new std::function<void()>(std::move(onRequest));
+  } else {
+    *endRequest = std::move(onRequest);
+  }
+  ::ReleaseSRWLockExclusive(&endRequestLock);
   // Harmless for a window program without a console: nothing calls it.
-  ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  if (first) ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
 void EndAsRequested() {
