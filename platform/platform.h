@@ -238,6 +238,43 @@ class PackageLock {
   std::unique_ptr<Native> native_;
 };
 
+// One USB device plugged in now, as the system reports it; every text in
+// UTF-8.
+struct UsbDevice {
+  // The device's own name strings, nullopt where the system does not report
+  // them: Windows reports the product's name (the bus-reported device
+  // description) but not the manufacturer's; a device may have neither.
+  std::optional<std::string> manufacturer;
+  std::optional<std::string> product;
+  // The serial as the device reports it; nullopt when none can be read, and
+  // then serialProblem says why in German (the device has none, its
+  // attribute cannot be read, Windows did not take it for a serial).
+  std::optional<std::string> serial;
+  std::string serialProblem;
+  // Where it is plugged in, in the system's terms: "Bus 1, Port 1.4" on
+  // Linux, the device manager's location ("Port_#0002.Hub_#0001") on
+  // Windows.
+  std::string location;
+};
+
+// Where PresentUsbDevices looks by default: on Linux the sysfs folder of the
+// USB devices, bus/usb/devices/ below $SYSFS_PATH where that is set (as
+// libsysfs reads it) or else below /sys; on Windows nothing (the device
+// manager is asked).
+std::string UsbDevicesSource();
+
+// The devices with this vendor and product ID plugged in now, in the order
+// of their location. On Linux read from the sysfs tree at `source` (a
+// folder with its separator, holding one folder or link per device with
+// idVendor, idProduct, manufacturer, product, serial, busnum and devpath),
+// without root; on Windows from the present devices of the ID pair, through
+// SetupAPI, which is loaded only on this call, and `source` is ignored.
+// A device whose attribute cannot be read is reported with what could be.
+// Throws Error(UsbBusUnreadableText(cause)) when the devices cannot be
+// listed at all.
+std::vector<UsbDevice> PresentUsbDevices(std::uint16_t vendorId, std::uint16_t productId,
+                                         const std::string& source);
+
 // The system's description of an error code (errno, or a Win32 error code),
 // without trailing blanks, control characters or full stops.
 std::string SystemErrorText(unsigned long code);

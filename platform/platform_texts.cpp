@@ -31,6 +31,12 @@ std::string CannotWriteFileText(const std::string& path, const std::string& caus
   return FileErrorText(path, "geschrieben", cause);
 }
 
+std::string UsbBusUnreadableText(const std::string& cause) {
+  std::string text = "Die angeschlossenen USB-Geräte können nicht gelesen werden.";
+  if (!cause.empty()) text += " " + cause;
+  return text;
+}
+
 std::string TrimSystemText(std::string text) {
   while (!text.empty()) {
     const auto c = static_cast<unsigned char>(text.back());

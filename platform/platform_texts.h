@@ -18,6 +18,16 @@ inline constexpr std::string_view kWriteProtected = "Sie ist schreibgeschützt";
 inline constexpr std::string_view kProgramFolderUnknown =
     "Der Ordner des Programms kann nicht ermittelt werden.";
 
+// Why a USB device's serial is not known.
+inline constexpr std::string_view kNoSerial = "ohne Seriennummer";
+inline constexpr std::string_view kSerialNotReadable = "Seriennummer nicht lesbar";
+inline constexpr std::string_view kSerialNotReadableByWindows =
+    "Seriennummer für Windows nicht lesbar";
+
+// The error for a list of USB devices that cannot be read: the system's
+// cause follows.
+std::string UsbBusUnreadableText(const std::string& cause);
+
 // The error for a file that cannot be created: names the path, then the
 // system's cause.
 std::string CannotCreateFileText(const std::string& path, const std::string& cause);

@@ -20,7 +20,10 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -698,6 +701,107 @@ std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
   if (locked != 0) throw Error(CannotCreateFileText(path, SystemErrorText(errno)));
   NoteHeldLock(native->fd, true);
   return PackageLock(std::move(native));
+}
+
+namespace {
+
+// One attribute of a device in sysfs, without its line end: nullopt when
+// the device has no such attribute; with `cause` set when it has one that
+// cannot be read.
+std::optional<std::string> ReadAttribute(const std::string& path, int& cause) {
+  cause = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno != ENOENT) cause = errno;
+    return std::nullopt;
+  }
+  // An attribute is at most a page.
+  std::string value(4096, '\0');
+  std::size_t size = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, value.data() + size, value.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) cause = errno;
+    if (got <= 0) break;
+    size += static_cast<std::size_t>(got);
+    if (size == value.size()) break;
+  }
+  ::close(fd);
+  if (cause != 0) return std::nullopt;
+  value.resize(size);
+  if (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
+std::optional<unsigned long> HexAttribute(const std::string& path) {
+  int cause = 0;
+  const auto text = ReadAttribute(path, cause);
+  if (!text || text->empty() || text->size() > 4) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text->c_str(), &end, 16);
+  if (*end != '\0') return std::nullopt;
+  return value;
+}
+
+// The place of a device for sorting: its bus, then each port of its path.
+std::vector<unsigned long> PlaceKey(const std::string& bus, const std::string& path) {
+  std::vector<unsigned long> key{std::strtoul(bus.c_str(), nullptr, 10)};
+  for (std::size_t at = 0; at < path.size();) {
+    std::size_t dot = path.find('.', at);
+    if (dot == std::string::npos) dot = path.size();
+    key.push_back(std::strtoul(path.substr(at, dot - at).c_str(), nullptr, 10));
+    at = dot + 1;
+  }
+  return key;
+}
+
+}  // namespace
+
+std::string UsbDevicesSource() {
+  const char* root = std::getenv("SYSFS_PATH");
+  std::string folder = root != nullptr && *root != '\0' ? root : "/sys";
+  if (folder.back() != '/') folder += '/';
+  return folder + "bus/usb/devices/";
+}
+
+std::vector<UsbDevice> PresentUsbDevices(std::uint16_t vendorId, std::uint16_t productId,
+                                         const std::string& source) {
+  DIR* folder = ::opendir(source.c_str());
+  if (folder == nullptr) {
+    throw Error(UsbBusUnreadableText("\"" + source + "\": " +
+                                     SystemErrorText(static_cast<unsigned long>(errno))));
+  }
+  std::vector<std::pair<std::vector<unsigned long>, UsbDevice>> found;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string device = source + name + "/";
+    // Interfaces and other entries have no IDs of their own.
+    if (HexAttribute(device + "idVendor") != vendorId) continue;
+    if (HexAttribute(device + "idProduct") != productId) continue;
+    UsbDevice usb;
+    int cause = 0;
+    usb.manufacturer = ReadAttribute(device + "manufacturer", cause);
+    usb.product = ReadAttribute(device + "product", cause);
+    usb.serial = ReadAttribute(device + "serial", cause);
+    if (!usb.serial) {
+      usb.serialProblem =
+          cause == 0 ? std::string(kNoSerial)
+                     : std::string(kSerialNotReadable) + " (" +
+                           SystemErrorText(static_cast<unsigned long>(cause)) + ")";
+    }
+    const std::string bus = ReadAttribute(device + "busnum", cause).value_or("?");
+    const std::string path = ReadAttribute(device + "devpath", cause).value_or(name);
+    usb.location = "Bus " + bus + ", Port " + path;
+    found.emplace_back(PlaceKey(bus, path), std::move(usb));
+  }
+  ::closedir(folder);
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<UsbDevice> devices;
+  devices.reserve(found.size());
+  for (auto& [key, usb] : found) devices.push_back(std::move(usb));
+  return devices;
 }
 
 std::string SystemErrorText(unsigned long code) {
