@@ -9,6 +9,7 @@
 #include "firmware/firmware_creation.h"
 #include "firmware/firmware_search.h"
 #include "firmware/ledger.h"
+#include "firmware/usb_bus.h"
 #include "firmware/usb_config_header.h"
 #include "serial/serial_check.h"
 #include "serial/utf16.h"
@@ -102,6 +103,13 @@ bool FirmwareCommand::Admit(const std::string& serial, const Redraw& redraw) {
   // so that an open question holds back no other build, and judged again
   // by the ledger as it is then.
   reuseConfirmed_ = false;
+  // A serial that an interface plugged in now has is as used as one that the
+  // ledger holds. Where the bus cannot be read, the ledger alone judges.
+  std::vector<platform::UsbDevice> plugged;
+  try {
+    plugged = PluggedInterfaces(TemplateIdentity(), settings_.usbDevices);
+  } catch (const platform::Error&) {
+  }
   // A few draws suffice unless a type's serials are nearly all used up.
   int draws = 0;
   for (;;) {
@@ -119,12 +127,13 @@ bool FirmwareCommand::Admit(const std::string& serial, const Redraw& redraw) {
     }
     ledger_ = ReadTheLedger();
     if (!ledger_) return false;
-    if (ledger_->Used() == nullptr || reuseConfirmed_) break;
+    const platform::UsbDevice* pluggedIn = InterfaceWithSerial(plugged, serial_);
+    if ((ledger_->Used() == nullptr && pluggedIn == nullptr) || reuseConfirmed_) break;
     if (redraw && draws++ < 1000) {
       serial_ = redraw();
       continue;
     }
-    if (!MayUse(*ledger_)) return false;
+    if (!MayUse(*ledger_, pluggedIn)) return false;
   }
   outcome_ = Outcome::Running;
   return true;
@@ -144,12 +153,15 @@ std::optional<Ledger> FirmwareCommand::ReadTheLedger() {
   return std::nullopt;
 }
 
-bool FirmwareCommand::MayUse(const Ledger& ledger) {
+bool FirmwareCommand::MayUse(const Ledger& ledger, const platform::UsbDevice* pluggedIn) {
   const LedgerEntry* used = ledger.Used();
-  if (used == nullptr || reuseConfirmed_) return true;
+  if ((used == nullptr && pluggedIn == nullptr) || reuseConfirmed_) return true;
   const std::string text =
-      Join({kSerialUsedBefore, serial_, kSerialUsedMiddle, GermanDate(used->created),
-            used->result == LedgerResult::Started ? kSerialStartedAfter : kSerialUsedAfter});
+      pluggedIn != nullptr
+          ? Join({kSerialUsedBefore, serial_, kSerialPluggedMiddle, pluggedIn->location,
+                  kSerialPluggedAfter})
+          : Join({kSerialUsedBefore, serial_, kSerialUsedMiddle, GermanDate(used->created),
+                  used->result == LedgerResult::Started ? kSerialStartedAfter : kSerialUsedAfter});
   lock_.reset();
   reuseConfirmed_ = frontEnd_.ConfirmReuse(text);
   if (!reuseConfirmed_) outcome_ = Outcome::SerialUsed;

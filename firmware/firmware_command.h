@@ -75,6 +75,8 @@ struct StartSettings {
   platform::ScriptConsole console = platform::ScriptConsole::Own;
   // The time for the ledger and for telling new files from old ones.
   std::int64_t (*clock)() = &platform::UtcNow;
+  // Where the interfaces plugged in now are listed (platform::PresentUsbDevices).
+  std::string usbDevices = platform::UsbDevicesSource();
 };
 
 // The command for one package folder (with its separator). Each run is
@@ -93,13 +95,14 @@ class FirmwareCommand {
   // The whole command for one serial.
   Outcome Run(const std::string& serial, const Redraw& redraw = {});
 
-  // Judges the serial (UTF-8, length, characters), the package folder and
-  // the ledger (a serial used before is asked about; a ledger that cannot
-  // take a line is refused), then takes the package's lock, which keeps
+  // Judges the serial (UTF-8, length, characters), the package folder, the
+  // interfaces plugged in now and the ledger (a serial that one of them has,
+  // or that was used before, is asked about; a ledger that cannot take a
+  // line is refused), then takes the package's lock, which keeps
   // every other build out of the package until Build has awaited the
   // script, and judges the serial again by the ledger as read under the
-  // lock. With `redraw`, a serial that the ledger holds as used is not
-  // asked about but drawn anew (Serial() then tells which one was
+  // lock. With `redraw`, a serial that the ledger holds as used, or that a
+  // plugged-in interface has, is not asked about but drawn anew (Serial() then tells which one was
   // admitted), so that a drawn serial is never offered when it is used.
   // Tells the front end a refusal and returns false.
   bool Admit(const std::string& serial, const Redraw& redraw = {});
@@ -135,7 +138,7 @@ class FirmwareCommand {
   // with its error.
   std::optional<Ledger> ReadTheLedger();
   // Whether the serial may be built: new, or its reuse confirmed.
-  bool MayUse(const Ledger& ledger);
+  bool MayUse(const Ledger& ledger, const platform::UsbDevice* pluggedIn);
   // Adds the outcome of the build to the ledger; false when it could not.
   bool Record(LedgerResult result, std::string_view firmware = {}, std::string_view sha256 = {},
               std::string* cause = nullptr);

@@ -86,6 +86,7 @@ inline constexpr std::string_view kResultStarted = "gestartet";
 inline constexpr std::string_view kResultBuilt = "erstellt";
 inline constexpr std::string_view kResultNoFirmware = "ohne Firmware";
 inline constexpr std::string_view kResultFailed = "fehlgeschlagen";
+inline constexpr std::string_view kResultFoundOnBus = "am Bus gefunden";
 // <kLedgerBroken><path><kLedgerBrokenLine><line number>: <what is wrong><kLedgerBrokenAfter>
 inline constexpr std::string_view kLedgerBroken = "Die Liste der Seriennummern \"";
 inline constexpr std::string_view kLedgerBrokenLine = "\" ist in Zeile ";
@@ -96,8 +97,8 @@ inline constexpr std::string_view kLedgerNoHeading =
 inline constexpr std::string_view kLedgerFieldCount = "sie hat nicht vier oder fünf Felder";
 inline constexpr std::string_view kLedgerOpenQuote = "ein Anführungszeichen wird nicht geschlossen";
 inline constexpr std::string_view kLedgerUnknownResult =
-    "ihr Ergebnis ist nicht \"gestartet\", \"erstellt\", \"ohne Firmware\" oder "
-    "\"fehlgeschlagen\"";
+    "ihr Ergebnis ist nicht \"gestartet\", \"erstellt\", \"ohne Firmware\", "
+    "\"fehlgeschlagen\" oder \"am Bus gefunden\"";
 inline constexpr std::string_view kLedgerNotUtf8 =
     "sie ist nicht in UTF-8 gespeichert (in einer Tabellenkalkulation: Speichern unter "
     "\"CSV UTF-8\")";
@@ -162,5 +163,30 @@ inline constexpr std::string_view kTooLargeAfter = ".";
 inline constexpr std::string_view kNotVerifiedAfter =
     "\". Bitte prüfen Sie die Ausgabe des Skripts. Die Seriennummer wurde in die Liste der "
     "Seriennummern eingetragen, da sie schon auf einem Gerät sein kann.";
+
+// The identity of the package's interfaces in its configuration header:
+// <kIdentityLine><path><kIdentityLineMiddle><line number>": "<what is wrong>".",
+// or <kIdentityLine><path><kIdentityMissing><name><kIdentityMissingAfter>.
+inline constexpr std::string_view kIdentityLine = "In \"";
+inline constexpr std::string_view kIdentityLineMiddle = "\" ist Zeile ";
+inline constexpr std::string_view kIdentityUnreadable = " nicht lesbar: ";
+inline constexpr std::string_view kIdentityNotTwoBytes = " ist nicht zwei Bytes wie 0xC0, 0x16";
+inline constexpr std::string_view kIdentityNotCharacters =
+    " ist keine Liste von Zeichen wie 'A', 'b' oder Zahlen wie 0x00E4";
+inline constexpr std::string_view kIdentityTwice = " ist mehr als einmal definiert";
+inline constexpr std::string_view kIdentityMissing = "\" fehlt ";
+inline constexpr std::string_view kIdentityMissingAfter =
+    ", woran die Interfaces dieses Pakets am USB-Bus zu erkennen sind.";
+// Names the template in errors, where the package has no header yet.
+inline constexpr std::string_view kTemplateName = "usbconfig.h (Vorlage des Programms)";
+
+// Instead of kSerialUsedMiddle…kSerialUsedAfter, for a serial that an
+// interface plugged in now has: <kSerialUsedBefore><serial><kSerialPluggedMiddle>
+// <location><kSerialPluggedAfter>, then kReuseQuestion or kReuseRefused.
+inline constexpr std::string_view kSerialPluggedMiddle =
+    "\" hat schon ein Interface, das gerade am USB-Bus angeschlossen ist (";
+inline constexpr std::string_view kSerialPluggedAfter =
+    "). Zwei Geräte mit derselben Seriennummer können an einem USB-Bus nicht "
+    "auseinandergehalten werden.";
 
 }  // namespace firmware

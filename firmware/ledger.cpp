@@ -32,9 +32,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }
 
 std::optional<LedgerResult> ResultOf(std::string_view word) {
-  // The four words differ in length: one comparison a line.
+  // The words differ in length: one comparison a line.
   for (LedgerResult result : {LedgerResult::Started, LedgerResult::Built, LedgerResult::NoFirmware,
-                              LedgerResult::Failed}) {
+                              LedgerResult::Failed, LedgerResult::FoundOnBus}) {
     const std::string_view known = ResultWord(result);
     if (word.size() == known.size()) return word == known ? std::optional(result) : std::nullopt;
   }
@@ -351,6 +351,7 @@ class UseJudge {
         break;
       case LedgerResult::Built:
       case LedgerResult::NoFirmware:
+      case LedgerResult::FoundOnBus:
         used_ = std::move(entry);
         open_.reset();
         break;
@@ -364,6 +365,33 @@ class UseJudge {
   std::optional<LedgerEntry> used_;
   // The start of this serial's last build whose end is not recorded yet.
   std::optional<LedgerEntry> open_;
+};
+
+// Judges several serials in the one pass.
+class UseJudges {
+ public:
+  explicit UseJudges(const std::vector<std::string>& serials) {
+    judges_.reserve(serials.size());
+    for (const std::string& serial : serials) judges_.emplace_back(serial);
+  }
+  bool Wants(std::string_view serial) const {
+    return std::any_of(judges_.begin(), judges_.end(),
+                       [serial](const UseJudge& judge) { return judge.Wants(serial); });
+  }
+  void Take(LedgerEntry&& entry) {
+    for (UseJudge& judge : judges_) {
+      if (judge.Wants(entry.serial)) judge.Take(LedgerEntry(entry));
+    }
+  }
+  std::vector<std::optional<LedgerEntry>> Used() {
+    std::vector<std::optional<LedgerEntry>> used;
+    used.reserve(judges_.size());
+    for (UseJudge& judge : judges_) used.push_back(judge.Used());
+    return used;
+  }
+
+ private:
+  std::vector<UseJudge> judges_;
 };
 
 // Every entry, in their order.
@@ -407,6 +435,8 @@ std::string_view ResultWord(LedgerResult result) {
       return kResultBuilt;
     case LedgerResult::NoFirmware:
       return kResultNoFirmware;
+    case LedgerResult::FoundOnBus:
+      return kResultFoundOnBus;
     case LedgerResult::Failed:
       break;
   }
@@ -418,7 +448,16 @@ Ledger Ledger::Read(const std::string& packageFolder, std::string_view serial) {
   ledger.path_ = LedgerPath(packageFolder);
   UseJudge judge(serial);
   ledger.tail_ = Scan(ledger.path_, judge);
-  ledger.used_ = judge.Used();
+  ledger.used_.push_back(judge.Used());
+  return ledger;
+}
+
+Ledger Ledger::Read(const std::string& packageFolder, const std::vector<std::string>& serials) {
+  Ledger ledger;
+  ledger.path_ = LedgerPath(packageFolder);
+  UseJudges judges(serials);
+  ledger.tail_ = Scan(ledger.path_, judges);
+  ledger.used_ = judges.Used();
   return ledger;
 }
 
@@ -427,7 +466,7 @@ Ledger Ledger::Parse(std::string_view text, std::string path, std::string_view s
   ledger.path_ = std::move(path);
   UseJudge judge(serial);
   ledger.tail_ = Scan(ledger.path_, judge, &text);
-  ledger.used_ = judge.Used();
+  ledger.used_.push_back(judge.Used());
   return ledger;
 }
 

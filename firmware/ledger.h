@@ -21,6 +21,7 @@ enum class LedgerResult {
   Built,       // status 0, and the firmware with the serial was found
   NoFirmware,  // status 0, but no firmware with the serial was found
   Failed,      // the script failed or could not start: nothing was built
+  FoundOnBus,  // an interface plugged in had the serial, and the ledger did not
 };
 
 struct LedgerEntry {
@@ -58,13 +59,18 @@ class Ledger {
   // The same for a ledger's text; `path` names the file in errors and is
   // the file that Append writes.
   static Ledger Parse(std::string_view text, std::string path, std::string_view serial);
+  // The same for several serials in the one pass; Used(i) judges serials[i].
+  static Ledger Read(const std::string& packageFolder, const std::vector<std::string>& serials);
 
   // The line that makes the serial used (compared without regard to case,
   // as Windows compares device instance IDs: the simple upper-case mapping
   // of the whole Basic Multilingual Plane): the outcome of a build that may
   // have put it on a device, or the start of one whose end was never
-  // recorded. nullptr when the serial is free: new, or only ever failed.
-  const LedgerEntry* Used() const { return used_ ? &*used_ : nullptr; }
+  // recorded, or an interface found on the bus with it. nullptr when the
+  // serial is free: new, or only ever failed.
+  const LedgerEntry* Used(std::size_t which = 0) const {
+    return which < used_.size() && used_[which] ? &*used_[which] : nullptr;
+  }
 
   // Appends the entry's line, flushed to the disk; first the byte order
   // mark and the heading where the file is new, empty or holds only the
@@ -77,7 +83,7 @@ class Ledger {
   friend class LedgerScan;
   enum class Tail { New, NeedsHeading, Complete, EndsInCarriageReturn, EndsWithoutLineEnd };
   std::string path_;
-  std::optional<LedgerEntry> used_;
+  std::vector<std::optional<LedgerEntry>> used_;
   Tail tail_ = Tail::New;
 };
 

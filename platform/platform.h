@@ -241,9 +241,10 @@ class PackageLock {
 // One USB device plugged in now, as the system reports it; every text in
 // UTF-8.
 struct UsbDevice {
-  // The device's own name strings, nullopt where the system does not report
-  // them: Windows reports the product's name (the bus-reported device
-  // description) but not the manufacturer's; a device may have neither.
+  // The device's own name strings: nullopt where the system does not report
+  // such a string at all (Windows reports the product's name, the
+  // bus-reported device description, but not the manufacturer's); empty
+  // where the device has none or it cannot be read.
   std::optional<std::string> manufacturer;
   std::optional<std::string> product;
   // The serial as the device reports it; nullopt when none can be read, and

@@ -22,6 +22,10 @@ std::size_t FirstInvalidUtf8(std::string_view text);
 // UTF-8 sequence counts as one unit, U+FFFD.
 std::u16string ToUtf16(std::string_view utf8);
 
+// The UTF-8 text of UTF-16 code units; a surrogate without its partner
+// becomes U+FFFD.
+std::string ToUtf8(std::u16string_view utf16);
+
 // The number of UTF-16 code units of a UTF-8 text.
 std::size_t Utf16Length(std::string_view utf8);
 

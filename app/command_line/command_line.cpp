@@ -1,5 +1,6 @@
 #include "app/command_line/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -8,8 +9,10 @@
 #include "firmware/firmware_command.h"
 #include "firmware/firmware_creation.h"
 #include "firmware/firmware_texts.h"
+#include "firmware/usb_bus.h"
 #include "platform/platform.h"
 #include "serial/random_serial.h"
+#include "serial/utf16.h"
 #include "version.h"
 
 namespace commandline {
@@ -51,10 +54,11 @@ void UsageError(const std::string& text) {
 std::string UsageText() {
   const char* name = kProgramName.data();
   char text[sizeof kUsageText + 256];
-  std::snprintf(text, sizeof text, kUsageText, name, name, name, name, kBuilt, kStartFailure,
-                kUsage, kSerialRefused, kScriptMissing, kPackageBusy, kHeaderNotWritten,
-                kScriptNotStarted, kBuildFailed, kSerialUsed, kNotVerified, kNotRecorded,
-                kLedgerBroken, kScriptNotRunnable, kNotLocked, kOutputLost);
+  std::snprintf(text, sizeof text, kUsageText, name, name, name, name, name, kBuilt,
+                kStartFailure, kUsage, kSerialRefused, kScriptMissing, kPackageBusy,
+                kHeaderNotWritten, kScriptNotStarted, kBuildFailed, kSerialUsed, kNotVerified,
+                kNotRecorded, kLedgerBroken, kScriptNotRunnable, kNotLocked, kOutputLost,
+                kBusShared, kBusUnknown, kBusUnreadable);
   return text;
 }
 
@@ -123,6 +127,123 @@ int StatusOf(firmware::Outcome outcome) {
   return kBuildFailed;
 }
 
+// A text from a device or the system, fit for a terminal: control
+// characters (C0, DEL and C1) are written as their codes.
+std::string Printable(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  char code[8];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      std::snprintf(code, sizeof code, "\\x%02X", c);
+      shown += code;
+    } else if (c == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned char>(text[++i]));
+      shown += code;
+    } else {
+      shown += text[i];
+    }
+  }
+  return shown;
+}
+
+std::string Counted(std::size_t count, std::string_view one, const char* many) {
+  if (count == 1) return std::string(one);
+  char text[512];
+  std::snprintf(text, sizeof text, many, count);
+  return text;
+}
+
+// Lists the package's interfaces plugged in now and judges them.
+int LookAtBus(const std::string& folder, bool record) {
+  using firmware::BusReport;
+  using platform::StandardStream;
+  const BusReport report = firmware::LookAtBus(folder, platform::UsbDevicesSource(), record);
+  if (!report.error.empty()) {
+    Print(StandardStream::Error, report.error);
+  }
+  if (report.verdict != BusReport::Verdict::NotRecorded && !report.error.empty()) {
+    switch (report.verdict) {
+      case BusReport::Verdict::LedgerBroken:
+        return kLedgerBroken;
+      case BusReport::Verdict::Busy:
+        return kPackageBusy;
+      case BusReport::Verdict::NotLocked:
+        return kNotLocked;
+      default:
+        return kBusUnreadable;
+    }
+  }
+  char ids[16];
+  std::snprintf(ids, sizeof ids, " (%04X:%04X)", report.identity.vendorId,
+                report.identity.productId);
+  std::string listing = Printable(report.identity.deviceName) + std::string(kBusFrom) +
+                        Printable(report.identity.vendorName) + ids +
+                        std::string(kBusHeadingAfter) + "\n";
+  std::size_t width = 0;
+  for (const firmware::BusInterface& judged : report.interfaces) {
+    const std::string serial = judged.device.serial ? Printable(*judged.device.serial)
+                                                    : std::string(kBusNoSerial);
+    width = std::max(width, serial::Utf16Length(serial));
+  }
+  std::size_t locationWidth = 0;
+  for (const firmware::BusInterface& judged : report.interfaces) {
+    locationWidth = std::max(locationWidth, serial::Utf16Length(Printable(judged.device.location)));
+  }
+  for (const firmware::BusInterface& judged : report.interfaces) {
+    std::string serial = judged.device.serial ? Printable(*judged.device.serial)
+                                              : std::string(kBusNoSerial);
+    std::string location = Printable(judged.device.location);
+    serial.append(width - serial::Utf16Length(serial), ' ');
+    location.append(locationWidth - serial::Utf16Length(location), ' ');
+    std::string words;
+    if (!judged.device.serial) {
+      words = Printable(judged.device.serialProblem);
+    } else {
+      words = std::string(judged.recorded ? kBusWordRecorded
+                          : judged.known  ? kBusWordKnown
+                                          : kBusWordUnknown);
+      if (judged.shared) words += ", " + std::string(kBusWordShared);
+    }
+    listing += "  " + serial + "  " + location + "  " + words + "\n";
+  }
+  Write(StandardStream::Output, listing);
+  std::size_t recorded = 0;
+  for (const firmware::BusInterface& judged : report.interfaces) recorded += judged.recorded;
+  std::string verdict;
+  auto add = [&verdict](const std::string& sentence) {
+    verdict += (verdict.empty() ? "" : " ") + sentence;
+  };
+  if (recorded != 0) add(Counted(recorded, kBusRecordedOne, kBusRecordedMany));
+  if (report.interfaces.empty()) add(std::string(kBusNone));
+  if (report.shared != 0) add(Counted(report.shared, "", kBusSharedFound));
+  if (report.unreadable != 0) add(Counted(report.unreadable, kBusUnreadableOne, kBusUnreadableMany));
+  if (report.unknown != 0) add(Counted(report.unknown, kBusUnknownOne, kBusUnknownMany));
+  switch (report.verdict) {
+    case BusReport::Verdict::AllWell:
+      if (!report.interfaces.empty()) {
+        add(Counted(report.interfaces.size(), kBusOneWell, kBusAllWell));
+      }
+      Print(StandardStream::Output, verdict);
+      return outputLost ? kOutputLost : kBuilt;
+    case BusReport::Verdict::Shared:
+      Print(StandardStream::Error, verdict);
+      return kBusShared;
+    case BusReport::Verdict::Unknown:
+      Print(StandardStream::Error, verdict);
+      return kBusUnknown;
+    case BusReport::Verdict::NotRecorded:
+      if (!verdict.empty()) Print(StandardStream::Error, verdict);
+      return kNotRecorded;
+    default:
+      Print(StandardStream::Error, verdict);
+      return kBusUnreadable;
+  }
+}
+
 }  // namespace
 
 std::optional<Request> Parse(const std::vector<std::string>& arguments) {
@@ -146,6 +267,11 @@ std::optional<Request> Parse(const std::vector<std::string>& arguments) {
     }
     if (option == "--reuse" && !value) {
       request.reuse = true;
+      continue;
+    }
+    if ((option == "--bus" || option == "--record-bus") && !value) {
+      request.action = Request::Action::Bus;
+      request.record = request.record || option == "--record-bus";
       continue;
     }
     if (option != "--serial" && option != "--random" && option != "--package") {
@@ -175,7 +301,7 @@ std::optional<Request> Parse(const std::vector<std::string>& arguments) {
       UsageError(std::string(kTwoSerials));
       return std::nullopt;
     }
-    request.action = Request::Action::Build;
+    if (request.action != Request::Action::Bus) request.action = Request::Action::Build;
     if (option == "--serial") {
       request.serial = *value;
       continue;
@@ -187,6 +313,10 @@ std::optional<Request> Parse(const std::vector<std::string>& arguments) {
       UsageError(std::string(kUnknownType) + *value + std::string(kUnknownTypeAfter));
       return std::nullopt;
     }
+  }
+  if (request.action == Request::Action::Bus && (serials != 0 || request.reuse)) {
+    UsageError(std::string(kBusWithBuild));
+    return std::nullopt;
   }
   if (request.reuse && !request.serial) {
     UsageError(std::string(kReuseWithoutSerial));
@@ -220,6 +350,7 @@ int Execute(const Request& request) {
     return outputLost ? kOutputLost : kBuilt;
   }
   const std::string folder = request.package.empty() ? platform::ProgramFolder() : request.package;
+  if (request.action == Request::Action::Bus) return LookAtBus(folder, request.record);
   ConsoleFrontEnd console(request.reuse);
   firmware::FirmwareCommand command(folder, console,
                                     {platform::OwnerWindow::None, platform::ScriptConsole::Shared});

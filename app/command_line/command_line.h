@@ -28,13 +28,19 @@ enum ExitStatus : int {
   kScriptNotRunnable = 13,  // a Windows batch file on Linux, and no CompileAs.sh
   kNotLocked = 14,          // the package's lock file can neither be made nor opened
   kOutputLost = 15,         // the build ended well, but its output could not all be written
+  // The look at the bus (--bus, --record-bus); 0 there means every
+  // interface plugged in has a serial of its own that the ledger holds.
+  kBusShared = 16,      // two or more plugged-in interfaces share a serial
+  kBusUnknown = 17,     // a plugged-in interface's serial is not in the ledger
+  kBusUnreadable = 18,  // the bus, the package's header or an interface's serial cannot be read
 };
 
 // What the arguments ask for.
 struct Request {
   // AskForPackage: "--package" with nothing after it, as a desktop entry's
   // "--package %f" becomes when it was started from the menu.
-  enum class Action { Window, Build, Help, Version, AskForPackage } action = Action::Window;
+  // Bus: list the package's interfaces plugged in now and judge their serials.
+  enum class Action { Window, Build, Bus, Help, Version, AskForPackage } action = Action::Window;
   // The package folder with its separator, or empty for the program's own.
   std::string package;
   // For Build: the serial, or the type of a random one.
@@ -42,6 +48,8 @@ struct Request {
   std::optional<int> randomType;
   // Build with a serial that the ledger holds already.
   bool reuse = false;
+  // For Bus: add the serials the ledger lacks to it.
+  bool record = false;
 };
 
 // Reads the arguments after the program's name. A wrong use is told on

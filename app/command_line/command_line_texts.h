@@ -5,10 +5,11 @@
 
 namespace commandline {
 
-// %s: the program's name (four times), then the exit statuses' numbers in order.
+// %s: the program's name (five times), then the exit statuses' numbers in order.
 inline constexpr char kUsageText[] =
     "Aufruf: %s [--package ORDNER] [--reuse] --serial SERIENNUMMER\n"
     "        %s [--package ORDNER] --random TYP\n"
+    "        %s [--package ORDNER] --bus | --record-bus\n"
     "        %s [--package ORDNER]\n"
     "        %s --help | --version\n"
     "\n"
@@ -21,6 +22,11 @@ inline constexpr char kUsageText[] =
     "                         (Großbuchstaben und Ziffern); sie wird zuerst ausgegeben\n"
     "  --package ORDNER       das Firmwarepaket in ORDNER statt im Ordner des Programms\n"
     "  --reuse                auch eine Seriennummer, die Seriennummern.csv schon nennt\n"
+    "                         oder ein angeschlossenes Interface schon hat\n"
+    "  --bus                  listet die angeschlossenen Interfaces dieses Pakets mit ihren\n"
+    "                         Seriennummern und meldet doppelte und solche, die\n"
+    "                         Seriennummern.csv nicht nennt\n"
+    "  --record-bus           ebenso, und trägt die fehlenden in Seriennummern.csv ein\n"
     "  --help                 zeigt diese Hilfe\n"
     "  --version              zeigt den Namen und die Version\n"
     "\n"
@@ -43,7 +49,13 @@ inline constexpr char kUsageText[] =
     "  %2d  Seriennummern.csv kann nicht gelesen werden oder hat eine beschädigte Zeile\n"
     "  %2d  CompileAs.bat ist eine Windows-Batchdatei, und CompileAs.sh fehlt (Linux)\n"
     "  %2d  die Sperrdatei Firmwaretool.lock kann nicht angelegt oder geöffnet werden\n"
-    "  %2d  die Firmware wurde erstellt, die Ausgabe aber nicht vollständig geschrieben\n";
+    "  %2d  die Firmware wurde erstellt, die Ausgabe aber nicht vollständig geschrieben\n"
+    "  %2d  --bus: angeschlossene Interfaces teilen sich eine Seriennummer\n"
+    "  %2d  --bus: eine Seriennummer am Bus fehlt in Seriennummern.csv\n"
+    "  %2d  --bus: der Bus, usbdrv/usbconfig.h oder die Seriennummer eines Interfaces\n"
+    "      kann nicht gelesen werden\n"
+    "Bei --bus bedeutet 0: alle angeschlossenen Interfaces haben eine eigene Seriennummer,\n"
+    "die Seriennummern.csv nennt (auch wenn keines angeschlossen ist).\n";
 
 inline constexpr std::string_view kProgramName = "firmwaretool";
 
@@ -65,7 +77,48 @@ inline constexpr std::string_view kNoScriptInAfter =
     "\" liegt weder CompileAs.bat noch CompileAs.sh: er ist kein Firmwarepaket.";
 inline constexpr std::string_view kReuseWithoutSerial =
     "Die Option \"--reuse\" gilt nur zusammen mit \"--serial\".";
+inline constexpr std::string_view kBusWithBuild =
+    "Die Optionen \"--bus\" und \"--record-bus\" gelten nicht zusammen mit \"--serial\", "
+    "\"--random\" oder \"--reuse\".";
 inline constexpr std::string_view kSeeHelp = "Mehr mit --help.";
+
+// The listing of the bus. The heading: <device name><kBusFrom><vendor name>
+// (<VID>:<PID>)<kBusHeadingAfter>; each line the serial (or kBusNoSerial),
+// the location and the words that apply.
+inline constexpr std::string_view kBusFrom = " von ";
+inline constexpr std::string_view kBusHeadingAfter = " am USB-Bus:";
+inline constexpr std::string_view kBusNoSerial = "-";
+inline constexpr std::string_view kBusWordKnown = "in der Liste";
+inline constexpr std::string_view kBusWordUnknown = "nicht in der Liste";
+inline constexpr std::string_view kBusWordRecorded = "jetzt eingetragen";
+inline constexpr std::string_view kBusWordShared = "doppelt am Bus";
+// The verdicts, one sentence each; %zu is a number of interfaces.
+inline constexpr std::string_view kBusNone = "Kein Interface dieses Pakets ist angeschlossen.";
+inline constexpr char kBusAllWell[] =
+    "Alle %zu Interfaces haben eine eigene Seriennummer, die in der Liste der Seriennummern "
+    "steht.";
+inline constexpr std::string_view kBusOneWell =
+    "Das Interface hat eine Seriennummer, die in der Liste der Seriennummern steht.";
+inline constexpr char kBusSharedFound[] =
+    "%zu Interfaces haben dieselbe Seriennummer wie ein anderes angeschlossenes. Zwei "
+    "Geräte mit derselben Seriennummer können an einem USB-Bus nicht auseinandergehalten "
+    "werden: bitte geben Sie ihnen neue Seriennummern.";
+// For one interface, and for %zu of them.
+inline constexpr std::string_view kBusUnreadableOne =
+    "Von einem Interface kann die Seriennummer nicht gelesen werden; es wurde nicht geprüft.";
+inline constexpr char kBusUnreadableMany[] =
+    "Von %zu Interfaces können die Seriennummern nicht gelesen werden; sie wurden nicht "
+    "geprüft.";
+inline constexpr std::string_view kBusUnknownOne =
+    "Ein Interface hat eine Seriennummer, die nicht in der Liste der Seriennummern steht (mit "
+    "--record-bus wird sie eingetragen).";
+inline constexpr char kBusUnknownMany[] =
+    "%zu Interfaces haben Seriennummern, die nicht in der Liste der Seriennummern stehen (mit "
+    "--record-bus werden sie eingetragen).";
+inline constexpr std::string_view kBusRecordedOne =
+    "Eine Seriennummer wurde in die Liste der Seriennummern eingetragen.";
+inline constexpr char kBusRecordedMany[] =
+    "%zu Seriennummern wurden in die Liste der Seriennummern eingetragen.";
 
 // Shown in a box when the program was started for a package without naming
 // one (from the desktop's menu).

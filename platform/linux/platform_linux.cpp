@@ -781,8 +781,10 @@ std::vector<UsbDevice> PresentUsbDevices(std::uint16_t vendorId, std::uint16_t p
     if (HexAttribute(device + "idProduct") != productId) continue;
     UsbDevice usb;
     int cause = 0;
-    usb.manufacturer = ReadAttribute(device + "manufacturer", cause);
-    usb.product = ReadAttribute(device + "product", cause);
+    // sysfs reports every string the device has: one it lacks, or one that
+    // cannot be read, is empty.
+    usb.manufacturer = ReadAttribute(device + "manufacturer", cause).value_or("");
+    usb.product = ReadAttribute(device + "product", cause).value_or("");
     usb.serial = ReadAttribute(device + "serial", cause);
     if (!usb.serial) {
       usb.serialProblem =

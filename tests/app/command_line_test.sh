@@ -144,6 +144,9 @@ serial twice|--serial ABCDEFGH12345678 --serial ABCDEFGH12345679
 unknown type|--random octal
 no such folder|--package "$work/nirgends" --serial ABCDEFGH12345678
 folder without CompileAs.bat|--package "\$empty" --serial ABCDEFGH12345678
+bus and a build|--bus --serial ABCDEFGH12345678
+recording the bus and a random build|--record-bus --random hex
+bus and --reuse|--bus --reuse
 EOF
 run "$bad" --random octal
 check "usage: says what is wrong in German" 'grep -q "Unbekannter Typ \"octal\"" "$work/err.txt"'
@@ -429,9 +432,56 @@ wait
 status=$(cat "$work/live.status")
 check "live: the rest after it, then the success" '[ "$status" -eq 0 ] && [[ "$rest" == *zwei*"Ihre Firmware wurde erstellt"* ]]'
 
+# --- the bus: the package's interfaces plugged in now
+# sysfs_device TREE PLACE SERIAL [MAKER]: one device of the package's IDs.
+sysfs_device() {
+  local folder="$1/bus/usb/devices/$2"
+  mkdir -p "$folder"
+  printf '16c0\n' >"$folder/idVendor"
+  printf '05dc\n' >"$folder/idProduct"
+  printf '%s\n' "${4:-varelumendmx.de}" >"$folder/manufacturer"
+  printf 'VARELUMEN DMX512 Interface (rIZA)\n' >"$folder/product"
+  [ -z "$3" ] || printf '%s\n' "$3" >"$folder/serial"
+  printf '%s\n' "${2%%-*}" >"$folder/busnum"
+  printf '%s\n' "${2#*-}" >"$folder/devpath"
+}
+bus=$(package bus)
+if [ "$mode" = linux ]; then
+  tree="$work/sysfs"
+  mkdir -p "$tree/bus/usb/devices"
+  busrun() { SYSFS_PATH=$tree run "$@"; }
+  busrun "$bus" --bus
+  check "bus: nothing plugged in is status 0" '[ $status -eq 0 ] && grep -qx "Kein Interface dieses Pakets ist angeschlossen." "$work/out.txt" && [ ! -e "$bus/Seriennummern.csv" ]'
+  run "$bus" --serial ABCDEFGH12345678
+  rm -f "$bus/args.txt"
+  sysfs_device "$tree" 1-2 ABCDEFGH12345678
+  sysfs_device "$tree" 1-3 'ÄÖÜ'$'\e''[31mX'
+  sysfs_device "$tree" 2-1.4 ZZZZZZZZZZZZZZZZ "www.fischl.de"
+  busrun "$bus" --bus
+  check "bus: a serial the ledger lacks is status 17, listed with its place" '[ $status -eq 17 ] && grep -qE "^  ABCDEFGH12345678 +Bus 1, Port 2  in der Liste$" "$work/out.txt" && grep -qE "^  ÄÖÜ\\\\x1B\[31mX +Bus 1, Port 3  nicht in der Liste$" "$work/out.txt" && ! grep -q ZZZZ "$work/out.txt" && grep -q "Ein Interface hat eine Seriennummer, die nicht in der Liste" "$work/err.txt"'
+  busrun "$bus" --record-bus
+  check "bus: --record-bus records it as found on the bus, then all is well" '[ $status -eq 0 ] && grep -q "jetzt eingetragen" "$work/out.txt" && [ "$(grep -c "am Bus gefunden" "$bus/Seriennummern.csv")" -eq 1 ] && grep -q "^ÄÖÜ.\[31mX;[0-9T:Z-]*;;;\"am Bus gefunden\"" "$bus/Seriennummern.csv"'
+  sysfs_device "$tree" 3-1 abcdefgh12345678
+  busrun "$bus" --bus
+  check "bus: two interfaces with one serial, in any case, are status 16" '[ $status -eq 16 ] && [ "$(grep -c "doppelt am Bus" "$work/out.txt")" -eq 2 ] && grep -q "^2 Interfaces haben dieselbe Seriennummer" "$work/err.txt"'
+  sysfs_device "$tree" 3-2 ""
+  rm -rf "$tree/bus/usb/devices/3-1"
+  busrun "$bus" --bus
+  check "bus: an interface without a serial is status 18" '[ $status -eq 18 ] && grep -qE "^  - +Bus 3, Port 2  ohne Seriennummer$" "$work/out.txt"'
+  rm -rf "$tree/bus/usb/devices/3-2"
+  sysfs_device "$tree" 1-5 NEUNEUNEUNEUNEU1
+  busrun "$bus" --serial neuneuneuneuneu1
+  check "bus: a build of a serial that a plugged-in interface has is refused with status 9" '[ $status -eq 9 ] && grep -q "gerade am USB-Bus angeschlossen ist (Bus 1, Port 5)" "$work/err.txt" && [ ! -e "$bus/args.txt" ]'
+  SYSFS_PATH=$work/nirgends run "$bus" --bus
+  check "bus: a bus that cannot be read is status 18" '[ $status -eq 18 ] && grep -q "Die angeschlossenen USB-Geräte können nicht gelesen werden" "$work/err.txt"'
+else
+  run "$bus" --bus
+  check "bus: under Wine no interface is plugged in, status 0" '[ $status -eq 0 ] && grep -qx "Kein Interface dieses Pakets ist angeschlossen." "$work/out.txt"'
+fi
+
 # --- help and version
 run "$p" --help
-check "help: status 0 with the exit statuses" '[ $status -eq 0 ] && grep -q "^Aufruf:" "$work/out.txt" && grep -q "Rückgabewerte" "$work/out.txt" && [ "$(grep -cE "^ +[0-9]{1,2}  " "$work/out.txt")" -eq 16 ]'
+check "help: status 0 with the exit statuses" '[ $status -eq 0 ] && grep -q "^Aufruf:" "$work/out.txt" && grep -q "Rückgabewerte" "$work/out.txt" && [ "$(grep -cE "^ +[0-9]{1,2}  " "$work/out.txt")" -eq 19 ]'
 run "$p" --version
 check "version: name and version" '[ $status -eq 0 ] && [ "$(cat "$work/out.txt")" = "VARELUMEN DMX512 Interface Compiler $version" ]'
 

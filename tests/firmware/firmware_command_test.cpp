@@ -23,6 +23,7 @@
 #include "tests/support/expected_texts.h"
 #include "tests/support/package.h"
 #include "tests/support/test_support.h"
+#include "tests/support/usb_tree.h"
 
 namespace firmware {
 namespace {
@@ -682,6 +683,51 @@ TEST_F(FirmwareCommandTest, ADrawnSerialThatTheLedgerHoldsAsUsedIsDrawnAgainUnde
     EXPECT_EQ(drawing.Serial(), c.built);
     EXPECT_EQ(other.RecordedArguments(), "[" + c.built + "]\r\n");
     for (const auto& step : told.Steps()) EXPECT_NE(step.rfind("question: ", 0), 0u) << step;
+  }
+}
+
+TEST_F(FirmwareCommandTest, ASerialThatAnInterfacePluggedInHasIsAskedAboutOrDrawnAgain) {
+  if (!Linux()) GTEST_SKIP() << "the bus is made up of files on Linux only";
+  package.WithDriverFolder();
+  package.WithScript();
+  const std::string plugged = "ABCDEFGH12345678";
+  testsupport::UsbTree tree;
+  tree.Add({.place = "1-2.4", .serial = plugged});
+  // Another maker's device on the same IDs does not count.
+  tree.Add({.place = "1-3", .manufacturer = "www.fischl.de", .product = "USBasp",
+            .serial = "ZZZZZZZZZZZZZZZZ"});
+  StartSettings settings;
+  settings.usbDevices = tree.Source();
+  {
+    SCOPED_TRACE("typed, and Nein");
+    RecordingFrontEnd told;
+    FirmwareCommand asking(package.Path(), told, settings);
+    EXPECT_EQ(asking.Run("abcdefgh12345678"), Outcome::SerialUsed);
+    EXPECT_EQ(told.Steps(), std::vector<std::string>{
+                                "question: Die Seriennummer \"abcdefgh12345678\" hat schon ein "
+                                "Interface, das gerade am USB-Bus angeschlossen ist (Bus 1, Port "
+                                "2.4). Zwei Geräte mit derselben Seriennummer können an einem "
+                                "USB-Bus nicht auseinandergehalten werden."});
+    EXPECT_FALSE(package.HeaderExists());
+    EXPECT_FALSE(package.ScriptRan());
+    EXPECT_FALSE(platform::FileExists(LedgerPath(package.Path())));
+  }
+  {
+    SCOPED_TRACE("drawn: never offered");
+    RecordingFrontEnd told;
+    FirmwareCommand drawing(package.Path(), told, settings);
+    const std::string next = "NEXTNEXTNEXTNEXT";
+    EXPECT_EQ(drawing.Run(plugged, [&next] { return next; }), Outcome::Built);
+    EXPECT_EQ(drawing.Serial(), next);
+    EXPECT_EQ(package.RecordedArguments(), "[" + next + "]\r\n");
+    for (const auto& step : told.Steps()) EXPECT_NE(step.rfind("question: ", 0), 0u) << step;
+  }
+  {
+    SCOPED_TRACE("the other maker's serial is free");
+    package.ForgetArguments();
+    RecordingFrontEnd told;
+    FirmwareCommand building(package.Path(), told, settings);
+    EXPECT_EQ(building.Run("ZZZZZZZZZZZZZZZZ"), Outcome::Built);
   }
 }
 

@@ -211,6 +211,11 @@ TEST(LedgerUsed, IsWhatMayBeOnADeviceComparedWithoutRegardToCase) {
       {"full-width ａ and Ａ", line("ＡBCDEFGH12345678", "1", "erstellt"), "ａBCDEFGH12345678",
        "1"},
       {"ß is no SS", line("SSBCDEFGH1234567", "1", "erstellt"), "ßBCDEFGH12345678", nullptr},
+      {"found on the bus", line(a, "1", "\"am Bus gefunden\""), "abcdefgh12345678", "1"},
+      {"found on the bus, then a build failed",
+       line(a, "1", "am Bus gefunden") + line(a, "2", "gestartet") +
+           line(a, "3", "fehlgeschlagen"),
+       "ABCDEFGH12345678", "1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,6 +230,28 @@ TEST(LedgerUsed, IsWhatMayBeOnADeviceComparedWithoutRegardToCase) {
   }
   // A line of an earlier release records a firmware built.
   EXPECT_NE(Ledger::Parse(kOldHeading + a + ";1;;\r\n", "x", a).Used(), nullptr);
+}
+
+TEST(LedgerUsed, JudgesSeveralSerialsInOnePassAsEachAlone) {
+  TempFolder folder;
+  WriteFileBytes(folder / "Seriennummern.csv",
+                 kHeading + "AAAAAAAAAAAAAAAA;1;;;gestartet\r\n" +
+                     "BBBBBBBBBBBBBBBB;2;;;erstellt\r\n" + "AAAAAAAAAAAAAAAA;3;;;fehlgeschlagen\r\n" +
+                     "CCCCCCCCCCCCCCCC;4;;;gestartet\r\n" + "bbbbbbbbbbbbbbbb;5;;;am Bus gefunden\r\n");
+  const std::vector<std::string> serials = {"AAAAAAAAAAAAAAAA", "bbbbbbbbbbbbbbbb",
+                                            "CCCCCCCCCCCCCCCC", "DDDDDDDDDDDDDDDD", ""};
+  const Ledger ledger = Ledger::Read(folder.Path(), serials);
+  const char* usedAt[] = {nullptr, "5", "4", nullptr, nullptr};
+  for (std::size_t i = 0; i < serials.size(); ++i) {
+    SCOPED_TRACE(serials[i]);
+    if (usedAt[i] == nullptr) {
+      EXPECT_EQ(ledger.Used(i), nullptr);
+    } else {
+      ASSERT_NE(ledger.Used(i), nullptr);
+      EXPECT_EQ(ledger.Used(i)->created, usedAt[i]);
+    }
+  }
+  EXPECT_EQ(ledger.Used(serials.size()), nullptr);
 }
 
 TEST(LedgerTime, IsIso8601InUtcAndReadsAsAGermanDate) {
