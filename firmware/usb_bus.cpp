@@ -21,8 +21,8 @@ constexpr std::string_view kDeviceName = "USB_CFG_DEVICE_NAME";
 [[noreturn]] void BrokenLine(const std::string& path, std::size_t line, std::string_view name,
                              std::string_view what) {
   throw IdentityError(std::string(kIdentityLine) + path + std::string(kIdentityLineMiddle) +
-                      std::to_string(line) + std::string(kIdentityUnreadable) +
-                      std::string(name) + std::string(what) + ".");
+                      std::to_string(line) + std::string(kIdentityUnreadable) + std::string(name) +
+                      std::string(what) + ".");
 }
 
 // The header with its comments made blanks (line ends stay, so that line
@@ -78,8 +78,8 @@ std::optional<unsigned long> Number(std::string_view text, std::size_t& at) {
   }
   if (at == start) return std::nullopt;
   // A suffix such as U or L changes nothing here.
-  while (at < text.size() && (text[at] == 'u' || text[at] == 'U' || text[at] == 'l' ||
-                              text[at] == 'L')) {
+  while (at < text.size() &&
+         (text[at] == 'u' || text[at] == 'U' || text[at] == 'l' || text[at] == 'L')) {
     ++at;
   }
   return value;
@@ -131,8 +131,8 @@ std::optional<std::vector<unsigned long>> Items(std::string_view value) {
   std::size_t at = 0;
   for (;;) {
     SkipBlanks(value, at);
-    const auto item = at < value.size() && value[at] == '\'' ? Character(value, at)
-                                                               : Number(value, at);
+    const auto item =
+        at < value.size() && value[at] == '\'' ? Character(value, at) : Number(value, at);
     if (!item) return std::nullopt;
     items.push_back(*item);
     SkipBlanks(value, at);

@@ -74,14 +74,14 @@ struct BusInterface {
 // What a look at the bus found.
 struct BusReport {
   enum class Verdict {
-    AllWell,        // every interface's serial is its own and in the ledger
-    Shared,         // two or more interfaces share a serial
-    Unknown,        // a serial the ledger does not hold
-    Unreadable,     // the bus, the package's identity or an interface's serial cannot be read
-    LedgerBroken,   // the ledger cannot be read or has a broken line
-    Busy,           // recording: another build holds the package
-    NotLocked,      // recording: the package's lock file can neither be made nor opened
-    NotRecorded,    // recording: the ledger could not take the lines
+    AllWell,       // every interface's serial is its own and in the ledger
+    Shared,        // two or more interfaces share a serial
+    Unknown,       // a serial the ledger does not hold
+    Unreadable,    // the bus, the package's identity or an interface's serial cannot be read
+    LedgerBroken,  // the ledger cannot be read or has a broken line
+    Busy,          // recording: another build holds the package
+    NotLocked,     // recording: the package's lock file can neither be made nor opened
+    NotRecorded,   // recording: the ledger could not take the lines
   };
   Verdict verdict = Verdict::AllWell;
   DeviceIdentity identity;

@@ -54,11 +54,11 @@ void UsageError(const std::string& text) {
 std::string UsageText() {
   const char* name = kProgramName.data();
   char text[sizeof kUsageText + 256];
-  std::snprintf(text, sizeof text, kUsageText, name, name, name, name, name, kBuilt,
-                kStartFailure, kUsage, kSerialRefused, kScriptMissing, kPackageBusy,
-                kHeaderNotWritten, kScriptNotStarted, kBuildFailed, kSerialUsed, kNotVerified,
-                kNotRecorded, kLedgerBroken, kScriptNotRunnable, kNotLocked, kOutputLost,
-                kBusShared, kBusUnknown, kBusUnreadable);
+  std::snprintf(text, sizeof text, kUsageText, name, name, name, name, name, kBuilt, kStartFailure,
+                kUsage, kSerialRefused, kScriptMissing, kPackageBusy, kHeaderNotWritten,
+                kScriptNotStarted, kBuildFailed, kSerialUsed, kNotVerified, kNotRecorded,
+                kLedgerBroken, kScriptNotRunnable, kNotLocked, kOutputLost, kBusShared, kBusUnknown,
+                kBusUnreadable);
   return text;
 }
 
@@ -185,8 +185,8 @@ int LookAtBus(const std::string& folder, bool record) {
                         std::string(kBusHeadingAfter) + "\n";
   std::size_t width = 0;
   for (const firmware::BusInterface& judged : report.interfaces) {
-    const std::string serial = judged.device.serial ? Printable(*judged.device.serial)
-                                                    : std::string(kBusNoSerial);
+    const std::string serial =
+        judged.device.serial ? Printable(*judged.device.serial) : std::string(kBusNoSerial);
     width = std::max(width, serial::Utf16Length(serial));
   }
   std::size_t locationWidth = 0;
@@ -194,8 +194,8 @@ int LookAtBus(const std::string& folder, bool record) {
     locationWidth = std::max(locationWidth, serial::Utf16Length(Printable(judged.device.location)));
   }
   for (const firmware::BusInterface& judged : report.interfaces) {
-    std::string serial = judged.device.serial ? Printable(*judged.device.serial)
-                                              : std::string(kBusNoSerial);
+    std::string serial =
+        judged.device.serial ? Printable(*judged.device.serial) : std::string(kBusNoSerial);
     std::string location = Printable(judged.device.location);
     serial.append(width - serial::Utf16Length(serial), ' ');
     location.append(locationWidth - serial::Utf16Length(location), ' ');
@@ -220,7 +220,8 @@ int LookAtBus(const std::string& folder, bool record) {
   if (recorded != 0) add(Counted(recorded, kBusRecordedOne, kBusRecordedMany));
   if (report.interfaces.empty()) add(std::string(kBusNone));
   if (report.shared != 0) add(Counted(report.shared, "", kBusSharedFound));
-  if (report.unreadable != 0) add(Counted(report.unreadable, kBusUnreadableOne, kBusUnreadableMany));
+  if (report.unreadable != 0)
+    add(Counted(report.unreadable, kBusUnreadableOne, kBusUnreadableMany));
   if (report.unknown != 0) add(Counted(report.unknown, kBusUnknownOne, kBusUnknownMany));
   switch (report.verdict) {
     case BusReport::Verdict::AllWell:

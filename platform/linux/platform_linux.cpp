@@ -768,8 +768,8 @@ std::vector<UsbDevice> PresentUsbDevices(std::uint16_t vendorId, std::uint16_t p
                                          const std::string& source) {
   DIR* folder = ::opendir(source.c_str());
   if (folder == nullptr) {
-    throw Error(UsbBusUnreadableText("\"" + source + "\": " +
-                                     SystemErrorText(static_cast<unsigned long>(errno))));
+    throw Error(UsbBusUnreadableText("\"" + source +
+                                     "\": " + SystemErrorText(static_cast<unsigned long>(errno))));
   }
   std::vector<std::pair<std::vector<unsigned long>, UsbDevice>> found;
   while (const dirent* entry = ::readdir(folder)) {
@@ -787,10 +787,9 @@ std::vector<UsbDevice> PresentUsbDevices(std::uint16_t vendorId, std::uint16_t p
     usb.product = ReadAttribute(device + "product", cause).value_or("");
     usb.serial = ReadAttribute(device + "serial", cause);
     if (!usb.serial) {
-      usb.serialProblem =
-          cause == 0 ? std::string(kNoSerial)
-                     : std::string(kSerialNotReadable) + " (" +
-                           SystemErrorText(static_cast<unsigned long>(cause)) + ")";
+      usb.serialProblem = cause == 0 ? std::string(kNoSerial)
+                                     : std::string(kSerialNotReadable) + " (" +
+                                           SystemErrorText(static_cast<unsigned long>(cause)) + ")";
     }
     const std::string bus = ReadAttribute(device + "busnum", cause).value_or("?");
     const std::string path = ReadAttribute(device + "devpath", cause).value_or(name);

@@ -53,8 +53,11 @@ TEST(BusCheck, JudgesThePackagesInterfacesAgainstEachOtherAndTheLedger) {
     Verdict verdict;
   } cases[] = {
       {"nothing plugged in", {}, "", {}, Verdict::AllWell},
-      {"one, known", {{.place = "1-2", .serial = a}}, a + ";1;;;erstellt\r\n",
-       {a + " @ Bus 1, Port 2 known"}, Verdict::AllWell},
+      {"one, known",
+       {{.place = "1-2", .serial = a}},
+       a + ";1;;;erstellt\r\n",
+       {a + " @ Bus 1, Port 2 known"},
+       Verdict::AllWell},
       {"two of ours with one serial, in the order of their place",
        {{.place = "1-4", .serial = a}, {.place = "1-2", .serial = a}},
        a + ";1;;;erstellt\r\n",
@@ -68,19 +71,25 @@ TEST(BusCheck, JudgesThePackagesInterfacesAgainstEachOtherAndTheLedger) {
       {"another maker's device on the same ID pair",
        {{.place = "1-2", .serial = a},
         {.place = "1-3", .manufacturer = "www.fischl.de", .product = "USBasp", .serial = a}},
-       a + ";1;;;erstellt\r\n", {a + " @ Bus 1, Port 2 known"}, Verdict::AllWell},
+       a + ";1;;;erstellt\r\n",
+       {a + " @ Bus 1, Port 2 known"},
+       Verdict::AllWell},
       {"other IDs and interfaces are no devices of ours",
        {{.place = "1-2", .vendorId = "16c0", .productId = "05dd", .serial = a},
         {.place = "1-3", .vendorId = "1d6b", .productId = "0002", .serial = a}},
-       "", {}, Verdict::AllWell},
+       "",
+       {},
+       Verdict::AllWell},
       {"a device without a serial",
        {{.place = "1-2", .serial = std::nullopt}, {.place = "1-3", .serial = a}},
        a + ";1;;;erstellt\r\n",
        {"(ohne Seriennummer) @ Bus 1, Port 2", a + " @ Bus 1, Port 3 known"},
        Verdict::Unreadable},
       {"a serial with umlauts, and the ledger knows it in another case",
-       {{.place = "1-2", .serial = "ÄÖÜABCDEFGH12345"}}, "äöüabcdefgh12345;1;;;erstellt\r\n",
-       {"ÄÖÜABCDEFGH12345 @ Bus 1, Port 2 known"}, Verdict::AllWell},
+       {{.place = "1-2", .serial = "ÄÖÜABCDEFGH12345"}},
+       "äöüabcdefgh12345;1;;;erstellt\r\n",
+       {"ÄÖÜABCDEFGH12345 @ Bus 1, Port 2 known"},
+       Verdict::AllWell},
       {"the ledger knowing some and not others",
        {{.place = "1-2", .serial = a},
         {.place = "1-3", .serial = "ZZZZZZZZZZZZZZZZ"},
@@ -90,7 +99,8 @@ TEST(BusCheck, JudgesThePackagesInterfacesAgainstEachOtherAndTheLedger) {
         "YYYYYYYYYYYYYYYY @ Bus 1, Port 4 unknown"},
        Verdict::Unknown},
       {"a duplicate outweighs what the ledger lacks",
-       {{.place = "1-2", .serial = a}, {.place = "1-3", .serial = a},
+       {{.place = "1-2", .serial = a},
+        {.place = "1-3", .serial = a},
         {.place = "1-4", .serial = "ZZZZZZZZZZZZZZZZ"}},
        "",
        {a + " @ Bus 1, Port 2 unknown shared", a + " @ Bus 1, Port 3 unknown shared",
@@ -171,8 +181,8 @@ TEST(BusCheck, StopsShortWhenTheBusTheHeaderOrTheLedgerCannotBeRead) {
     const BusReport report =
         LookAtBus(package.Path(), package / "no-such-folder/", false, &FixedClock);
     EXPECT_EQ(report.verdict, Verdict::Unreadable);
-    EXPECT_EQ(report.error.rfind("Die angeschlossenen USB-Geräte können nicht gelesen werden. \"", 0),
-              0U)
+    EXPECT_EQ(
+        report.error.rfind("Die angeschlossenen USB-Geräte können nicht gelesen werden. \"", 0), 0U)
         << report.error;
   }
   {

@@ -694,7 +694,9 @@ TEST_F(FirmwareCommandTest, ASerialThatAnInterfacePluggedInHasIsAskedAboutOrDraw
   testsupport::UsbTree tree;
   tree.Add({.place = "1-2.4", .serial = plugged});
   // Another maker's device on the same IDs does not count.
-  tree.Add({.place = "1-3", .manufacturer = "www.fischl.de", .product = "USBasp",
+  tree.Add({.place = "1-3",
+            .manufacturer = "www.fischl.de",
+            .product = "USBasp",
             .serial = "ZZZZZZZZZZZZZZZZ"});
   StartSettings settings;
   settings.usbDevices = tree.Source();

@@ -213,8 +213,7 @@ TEST(LedgerUsed, IsWhatMayBeOnADeviceComparedWithoutRegardToCase) {
       {"ß is no SS", line("SSBCDEFGH1234567", "1", "erstellt"), "ßBCDEFGH12345678", nullptr},
       {"found on the bus", line(a, "1", "\"am Bus gefunden\""), "abcdefgh12345678", "1"},
       {"found on the bus, then a build failed",
-       line(a, "1", "am Bus gefunden") + line(a, "2", "gestartet") +
-           line(a, "3", "fehlgeschlagen"),
+       line(a, "1", "am Bus gefunden") + line(a, "2", "gestartet") + line(a, "3", "fehlgeschlagen"),
        "ABCDEFGH12345678", "1"},
   };
   for (const auto& c : cases) {
@@ -234,10 +233,11 @@ TEST(LedgerUsed, IsWhatMayBeOnADeviceComparedWithoutRegardToCase) {
 
 TEST(LedgerUsed, JudgesSeveralSerialsInOnePassAsEachAlone) {
   TempFolder folder;
-  WriteFileBytes(folder / "Seriennummern.csv",
-                 kHeading + "AAAAAAAAAAAAAAAA;1;;;gestartet\r\n" +
-                     "BBBBBBBBBBBBBBBB;2;;;erstellt\r\n" + "AAAAAAAAAAAAAAAA;3;;;fehlgeschlagen\r\n" +
-                     "CCCCCCCCCCCCCCCC;4;;;gestartet\r\n" + "bbbbbbbbbbbbbbbb;5;;;am Bus gefunden\r\n");
+  WriteFileBytes(folder / "Seriennummern.csv", kHeading + "AAAAAAAAAAAAAAAA;1;;;gestartet\r\n" +
+                                                   "BBBBBBBBBBBBBBBB;2;;;erstellt\r\n" +
+                                                   "AAAAAAAAAAAAAAAA;3;;;fehlgeschlagen\r\n" +
+                                                   "CCCCCCCCCCCCCCCC;4;;;gestartet\r\n" +
+                                                   "bbbbbbbbbbbbbbbb;5;;;am Bus gefunden\r\n");
   const std::vector<std::string> serials = {"AAAAAAAAAAAAAAAA", "bbbbbbbbbbbbbbbb",
                                             "CCCCCCCCCCCCCCCC", "DDDDDDDDDDDDDDDD", ""};
   const Ledger ledger = Ledger::Read(folder.Path(), serials);

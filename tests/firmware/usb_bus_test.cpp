@@ -49,9 +49,9 @@ TEST(DeviceIdentity, IsReadAsTheCompilerReadsTheHeader) {
       {"escapes and code units",
        Header("0xC0,0x16", "0xDC,0x05", "'\\'', '\\\\', 0x00E4", "0x20AC , 'x' , 0x0041"), 0x16C0,
        0x05DC, "'\\ä", "€xA"},
-      {"a comma, a slash and a star as characters", Header("0xC0, 0x16", "0xDC, 0x05", "',', '/'",
-                                                           "'*', '/', '*'"),
-       0x16C0, 0x05DC, ",/", "*/*"},
+      {"a comma, a slash and a star as characters",
+       Header("0xC0, 0x16", "0xDC, 0x05", "',', '/'", "'*', '/', '*'"), 0x16C0, 0x05DC, ",/",
+       "*/*"},
       {"comments at the end and around",
        "#define USB_CFG_VENDOR_ID 0xC0, 0x16 /* low byte first */\n"
        "// #define USB_CFG_DEVICE_ID 0x00, 0x00\n"
