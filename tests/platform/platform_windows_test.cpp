@@ -1,7 +1,7 @@
 // The Windows platform layer: a header held open by another process, the
 // shell start of the script, the system's texts, the package lock between
 // processes, files that are no regular files, a closed pipe, the longest
-// folder a script runs in.
+// folder a script runs in, the USB devices of an ID pair.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,10 +13,13 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/platform_texts.h"
+#include "platform/windows/usb_devices.h"
 #include "platform/windows/wide_text.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/test_support.h"
 
 namespace platform {
@@ -456,6 +459,90 @@ TEST(PlatformWindows, APercentSignInTheFolderIsWhatCmdWouldChange) {
   for (const char* folder : {"C:\\Firma & Co (neu)\\", "C:\\a!b^c'd\\", "C:\\Wärme Ω\\"}) {
     EXPECT_FALSE(CharacterTheShellWouldChange(folder).has_value()) << folder;
   }
+}
+
+TEST(PlatformWindowsUsb, OnlyTheDeviceItselfOfTheIdPairIsTaken) {
+  const struct {
+    const wchar_t* instanceId;
+    std::optional<std::wstring> instance;
+  } cases[] = {
+      {L"USB\\VID_16C0&PID_05DC\\VL2024A0017", L"VL2024A0017"},
+      {L"usb\\vid_16c0&pid_05dc\\vl2024a0017", L"vl2024a0017"},
+      {L"USB\\VID_16C0&PID_05DC\\5&2A1B3C4D&0&1", L"5&2A1B3C4D&0&1"},
+      {L"USB\\VID_16C0&PID_05DD\\VL2024A0017", std::nullopt},
+      {L"USB\\VID_16C1&PID_05DC\\VL2024A0017", std::nullopt},
+      {L"USB\\VID_16C0&PID_05DC&MI_00\\6&3B2C1D4E&0&0000", std::nullopt},
+      {L"HID\\VID_16C0&PID_05DC\\7&1A2B3C4D&0&0000", std::nullopt},
+      {L"USB\\VID_16C0&PID_05DC\\", std::nullopt},
+      {L"USB\\VID_16C0&PID_05DC", std::nullopt},
+      {L"USB\\VID_16C0&PID_05DCX\\VL2024A0017", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto instance = InstanceOfPair(c.instanceId, 0x16C0, 0x05DC);
+    EXPECT_EQ(instance ? std::optional<std::wstring>(*instance) : std::nullopt, c.instance)
+        << Narrow(c.instanceId);
+  }
+  // Leading zeros and digits only.
+  EXPECT_TRUE(InstanceOfPair(L"USB\\VID_0403&PID_6001\\A9XK3", 0x0403, 0x6001));
+}
+
+TEST(PlatformWindowsUsb, TheInstancePartIsTheSerialOnlyWhereWindowsTookItForOne) {
+  const struct {
+    const wchar_t* instanceId;
+    bool uniqueId;
+    std::optional<std::string> serial;  // nullopt: not readable by Windows
+  } cases[] = {
+      {L"USB\\VID_16C0&PID_05DC\\VL2024A0017", true, "VL2024A0017"},
+      {L"usb\\vid_16c0&pid_05dc\\vl2024a0017", true, "vl2024a0017"},
+      // Not marked unique: a second device with the same serial, or one
+      // whose serial Windows did not accept.
+      {L"USB\\VID_16C0&PID_05DC\\VL2024A0017", false, std::nullopt},
+      {L"USB\\VID_16C0&PID_05DC\\5&2A1B3C4D&0&1", false, std::nullopt},
+      // The characters of an ID run from 0x21 to 0x7F, without the comma
+      // and, in the instance part, the backslash.
+      {L"USB\\VID_16C0&PID_05DC\\!#&~\x7F", true, "!#&~\x7F"},
+      {L"USB\\VID_16C0&PID_05DC\\VL2024\u00C40017", true, std::nullopt},
+      {L"USB\\VID_16C0&PID_05DC\\VL2024\x80", true, std::nullopt},
+      {L"USB\\VID_16C0&PID_05DC\\VL2024 0017", true, std::nullopt},
+      {L"USB\\VID_16C0&PID_05DC\\VL2024\x1F", true, std::nullopt},
+      {L"USB\\VID_16C0&PID_05DC\\VL2024,0017", true, std::nullopt},
+      {L"USB\\VID_16C0&PID_05DC\\VL2024\\0017", true, std::nullopt},
+      {L"USB\\VID_16C0&PID_05DC\\", true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const UsbDevice usb = UsbDeviceFromInstance(c.instanceId, c.uniqueId, L"DMX512", L"");
+    EXPECT_EQ(usb.serial, c.serial) << Narrow(c.instanceId) << " unique " << c.uniqueId;
+    EXPECT_EQ(usb.serialProblem, c.serial ? "" : testsupport::kSerialNotReadableByWindows)
+        << Narrow(c.instanceId) << " unique " << c.uniqueId;
+  }
+}
+
+TEST(PlatformWindowsUsb, TheProductIsTheBusReportedNameAndTheManufacturerIsNeverKnown) {
+  const struct {
+    std::optional<std::wstring> busReportedName;
+    std::optional<std::string> product;
+  } cases[] = {
+      {L"DMX512 Schnittstelle f\u00FCr B\u00FChnen", "DMX512 Schnittstelle für Bühnen"},
+      {std::nullopt, std::nullopt},
+      {L"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const UsbDevice usb = UsbDeviceFromInstance(L"USB\\VID_16C0&PID_05DC\\VL2024A0017", true,
+                                                c.busReportedName, L"Port_#0002.Hub_#0001");
+    EXPECT_EQ(usb.product, c.product);
+    EXPECT_EQ(usb.manufacturer, std::nullopt);
+    EXPECT_EQ(usb.location, "Port_#0002.Hub_#0001");
+    EXPECT_EQ(usb.serial, "VL2024A0017");
+  }
+}
+
+TEST(PlatformWindowsUsb, TheDeviceManagerIsAskedOnlyOnTheCallAndHasNoneOfThePairUnderWine) {
+  EXPECT_EQ(UsbDevicesSource(), "");
+  EXPECT_EQ(::GetModuleHandleW(L"setupapi.dll"), nullptr) << "loaded before the call";
+  std::vector<UsbDevice> devices;
+  EXPECT_NO_THROW(devices = PresentUsbDevices(0x16C0, 0x05DC, ""));
+  EXPECT_TRUE(devices.empty());
+  EXPECT_NE(::GetModuleHandleW(L"setupapi.dll"), nullptr);
 }
 
 }  // namespace

@@ -19,5 +19,7 @@ inline constexpr char kBuildRunningHere[] =
     "Es wird gerade eine Firmware in diesem Ordner erstellt. Bitte warten Sie, bis sie fertig ist.";
 inline constexpr char kBuildFailedStatus3[] =
     "Die Firmware konnte nicht erstellt werden: \"CompileAs.bat\" endete mit dem Status 3.";
+// A USB device's serial that Windows did not take for one.
+inline constexpr char kSerialNotReadableByWindows[] = "Seriennummer für Windows nicht lesbar";
 
 }  // namespace testsupport

@@ -1,0 +1,37 @@
+// How the device manager's view of one present USB device becomes a
+// UsbDevice: the judgement of its instance ID, apart from SetupAPI, so that
+// tests can hand it IDs of their own.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+// The instance part of a device instance ID of the form
+// USB\VID_xxxx&PID_yyyy\<instance part> for this ID pair (the letters and
+// hex digits in either case); nullopt for the IDs of other devices, for the
+// interfaces of a composite device (USB\VID_xxxx&PID_yyyy&MI_nn\...) and
+// where nothing follows the device's part.
+std::optional<std::wstring_view> InstanceOfPair(std::wstring_view instanceId,
+                                                std::uint16_t vendorId, std::uint16_t productId);
+
+// The device behind a device instance ID of the pair. `uniqueId` says
+// whether Windows has marked the ID unique in the whole system
+// (CM_DEVCAP_UNIQUEID): only then is its instance part the device's serial;
+// otherwise Windows made that part up (the device has no serial it took) and
+// the serial is reported as not readable by Windows. An instance part with
+// a character Windows does not accept in an ID is no serial either.
+// `busReportedName` is the product name the device reported (nullopt or
+// empty when it reported none); `location` the device manager's location.
+// The manufacturer stays nullopt: Windows keeps only its driver's idea of
+// it, not the device's own string.
+UsbDevice UsbDeviceFromInstance(std::wstring_view instanceId, bool uniqueId,
+                                std::optional<std::wstring> busReportedName,
+                                std::wstring_view location);
+
+}  // namespace platform
