@@ -26,8 +26,9 @@ std::optional<std::wstring_view> InstanceOfPair(std::wstring_view instanceId,
 // otherwise Windows made that part up (the device has no serial it took) and
 // the serial is reported as not readable by Windows. An instance part with
 // a character Windows does not accept in an ID is no serial either.
-// `busReportedName` is the product name the device reported (nullopt or
-// empty when it reported none); `location` the device manager's location.
+// `busReportedName` is the product name the device reported (nullopt when
+// it reported none, which makes the product empty); `location` the device
+// manager's location.
 // The manufacturer stays nullopt: Windows keeps only its driver's idea of
 // it, not the device's own string.
 UsbDevice UsbDeviceFromInstance(std::wstring_view instanceId, bool uniqueId,

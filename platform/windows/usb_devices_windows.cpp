@@ -73,7 +73,9 @@ UsbDevice UsbDeviceFromInstance(std::wstring_view instanceId, bool uniqueId,
                                 std::optional<std::wstring> busReportedName,
                                 std::wstring_view location) {
   UsbDevice usb;
-  if (busReportedName && !busReportedName->empty()) usb.product = Narrow(*busReportedName);
+  // A device that reported no name is no device of a package: its name is
+  // empty rather than unknown.
+  usb.product = busReportedName ? Narrow(*busReportedName) : std::string();
   const std::wstring_view instance = InstancePart(instanceId);
   if (uniqueId && !instance.empty() &&
       std::all_of(instance.begin(), instance.end(), IsInstanceCharacter)) {

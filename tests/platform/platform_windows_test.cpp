@@ -523,8 +523,8 @@ TEST(PlatformWindowsUsb, TheProductIsTheBusReportedNameAndTheManufacturerIsNever
     std::optional<std::string> product;
   } cases[] = {
       {L"DMX512 Schnittstelle f\u00FCr B\u00FChnen", "DMX512 Schnittstelle für Bühnen"},
-      {std::nullopt, std::nullopt},
-      {L"", std::nullopt},
+      {std::nullopt, ""},
+      {L"", ""},
   };
   for (const auto& c : cases) {
     const UsbDevice usb = UsbDeviceFromInstance(L"USB\\VID_16C0&PID_05DC\\VL2024A0017", true,
