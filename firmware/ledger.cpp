@@ -444,12 +444,7 @@ std::string_view ResultWord(LedgerResult result) {
 }
 
 Ledger Ledger::Read(const std::string& packageFolder, std::string_view serial) {
-  Ledger ledger;
-  ledger.path_ = LedgerPath(packageFolder);
-  UseJudge judge(serial);
-  ledger.tail_ = Scan(ledger.path_, judge);
-  ledger.used_.push_back(judge.Used());
-  return ledger;
+  return Read(packageFolder, std::vector<std::string>{std::string(serial)});
 }
 
 Ledger Ledger::Read(const std::string& packageFolder, const std::vector<std::string>& serials) {
@@ -464,9 +459,10 @@ Ledger Ledger::Read(const std::string& packageFolder, const std::vector<std::str
 Ledger Ledger::Parse(std::string_view text, std::string path, std::string_view serial) {
   Ledger ledger;
   ledger.path_ = std::move(path);
-  UseJudge judge(serial);
-  ledger.tail_ = Scan(ledger.path_, judge, &text);
-  ledger.used_.push_back(judge.Used());
+  // One sink type for every judgement keeps one scanner in the program.
+  UseJudges judges({std::string(serial)});
+  ledger.tail_ = Scan(ledger.path_, judges, &text);
+  ledger.used_ = judges.Used();
   return ledger;
 }
 

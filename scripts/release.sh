@@ -22,9 +22,10 @@ version=$(sed -n 's/^project(Firmwaretool VERSION \([0-9.]*\).*/\1/p' CMakeLists
 bash cmake/make-deb.sh "build/linux-release/release-stage/firmwaretool-$version-linux-x86_64" \
   build/release "$version" .
 
-# The Windows program is one file to hand on: keep it small. The list of
-# the USB devices plugged in (through SetupAPI) took it past 340 KiB.
-limit=$((352 * 1024))
+# The Windows program is one file to hand on: keep it small. The bus check
+# (the package's identity from its header, the devices through SetupAPI,
+# their judgement and listing) took it from 340 to about 370 KiB.
+limit=$((376 * 1024))
 exe=$(find build/windows-release/release-stage -maxdepth 2 -name Firmwaretool.exe -not -path '*/demo-package/*')
 size=$(stat -c %s "$exe")
 echo "Firmwaretool.exe: $size bytes, stripped (limit $limit)"
