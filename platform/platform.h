@@ -100,7 +100,8 @@ bool FileExists(const std::string& path);
 // created or replaced, and Error(kStreamWriteError) when the write stops short.
 void WriteNewFile(const std::string& path, std::string_view bytes);
 
-// The bytes of a file, or nullopt when there is no file of that name.
+// The bytes of a file, or nullopt when there is no file of that name (also
+// where a folder on its way is missing, or is a file).
 // Throws Error(CannotReadFileText(path, cause)) when it cannot be read, and
 // at once, without reading, when it is no regular file on a disk (a FIFO,
 // a device such as /dev/zero or NUL, a folder).

@@ -281,7 +281,8 @@ bool ReadFileInPieces(const std::string& path, void (*onPiece)(void* context, st
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    if (errno == ENOENT) return false;
+    // No file of that name: none, or a folder on its way missing or a file.
+    if (errno == ENOENT || errno == ENOTDIR) return false;
     throw Error(CannotReadFileText(path, SystemErrorText(errno)));
   }
   if (const int cause = NotARegularFile(fd); cause != 0) {

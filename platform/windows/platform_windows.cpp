@@ -258,7 +258,8 @@ bool ReadFileInPieces(const std::string& path, void (*onPiece)(void* context, st
       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD cause = ::GetLastError();
-    if (cause == ERROR_FILE_NOT_FOUND) return false;
+    // No file of that name: none, or a folder on its way missing.
+    if (cause == ERROR_FILE_NOT_FOUND || cause == ERROR_PATH_NOT_FOUND) return false;
     throw Error(CannotReadFileText(path, SystemErrorText(cause)));
   }
   if (!IsRegularDiskFile(file)) {

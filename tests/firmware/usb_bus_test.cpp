@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "firmware/usb_config_header.h"
@@ -117,8 +118,11 @@ TEST(DeviceIdentity, ThatCannotBeReadIsAnErrorNamingTheFileAndLine) {
 
 TEST(DeviceIdentity, OfAPackageIsItsHeadersOrElseTheTemplates) {
   Package package;
-  // No header written yet: the template's.
+  // No header written yet: the template's, also where usbdrv is a file.
   EXPECT_EQ(ReadDeviceIdentity(package.Path()).deviceName, kName);
+  WriteFileBytes(package / "usbdrv", "no folder");
+  EXPECT_EQ(ReadDeviceIdentity(package.Path()).deviceName, kName);
+  std::filesystem::remove(testsupport::FsPath(package / "usbdrv"));
   package.WithDriverFolder();
   EXPECT_EQ(ReadDeviceIdentity(package.Path()).deviceName, kName);
   // The header the command writes names the same interface.

@@ -58,6 +58,13 @@ TEST_P(PlatformFolderTest, TellsFilesFromFoldersAndWritesExactBytes) {
   EXPECT_EQ(ReadFileBytes(file), "new") << "an existing file is emptied first";
   WriteNewFile(file, "");
   EXPECT_EQ(ReadFileBytes(file), "");
+
+  // No file of that name, on either system: none, a folder on its way
+  // missing, a file where a folder should be.
+  EXPECT_EQ(ReadWholeFile(folder / "fehlt.h"), std::nullopt);
+  EXPECT_EQ(ReadWholeFile(folder / "fehlt" + PathSeparator() + "usbconfig.h"), std::nullopt);
+  EXPECT_EQ(ReadWholeFile(file + PathSeparator() + "usbconfig.h"), std::nullopt);
+  EXPECT_THROW(ReadWholeFile(sub), Error) << "a folder is no file to read";
 }
 
 TEST_P(PlatformFolderTest, ACreationFailureNamesTheFullPathAndTheCause) {
