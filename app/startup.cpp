@@ -28,12 +28,28 @@ int RunProgram(ui::Application& application, const std::string& packageFolder) {
 }
 
 int Main(int argc, char** argv) {
-  const auto request = commandline::Parse(platform::CommandLineArguments(argc, argv));
-  if (!request) return commandline::kUsage;
+  const commandline::Request request =
+      commandline::Parse(platform::CommandLineArguments(argc, argv));
   using Action = commandline::Request::Action;
-  if (request->action != Action::Window && request->action != Action::AskForPackage) {
+  if (request.action == Action::Refused) {
+    const int status = commandline::ReportRefusal(request);
+    // Started for the window with a folder that is no package ("Öffnen
+    // mit" in a file manager): where no terminal shows the reason, a box
+    // does.
+    if (request.refusedWindow && !platform::ShownInTerminal(platform::StandardStream::Error)) {
+      try {
+        auto application = ui::CreateApplication();
+        InitializeApplication(*application);
+        DisplayMessage(*application, request.refusal);
+      } catch (const std::exception& error) {
+        ui::ReportStartFailure(std::string(kApplicationTitle), error.what());
+      }
+    }
+    return status;
+  }
+  if (request.action != Action::Window && request.action != Action::AskForPackage) {
     try {
-      return commandline::Execute(*request);
+      return commandline::Execute(request);
     } catch (const std::exception& error) {
       platform::WriteStandard(platform::StandardStream::Error,
                               std::string(error.what()) + std::string(1, '\n'));
@@ -42,13 +58,13 @@ int Main(int argc, char** argv) {
   }
   try {
     auto application = ui::CreateApplication();
-    if (request->action == Action::AskForPackage) {
+    if (request.action == Action::AskForPackage) {
       InitializeApplication(*application);
       DisplayMessage(*application, commandline::PackageNeededText());
       return commandline::kUsage;
     }
     const std::string folder =
-        request->package.empty() ? platform::ProgramFolder() : request->package;
+        request.package.empty() ? platform::ProgramFolder() : request.package;
     return RunProgram(*application, folder);
   } catch (const std::exception& error) {
     ui::ReportStartFailure(std::string(kApplicationTitle), error.what());

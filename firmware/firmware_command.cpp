@@ -69,6 +69,7 @@ Outcome FirmwareCommand::Run(const std::string& serial, const Redraw& redraw) {
 bool FirmwareCommand::Admit(const std::string& serial, const Redraw& redraw) {
   lock_.reset();
   ledger_.reset();
+  firmware_.reset();
   serial_ = serial;
   if (serial::FirstInvalidUtf8(serial) != std::string_view::npos) {
     EndWithMessage(Outcome::SerialRefused, kSerialNotUtf8);
@@ -305,6 +306,7 @@ Outcome FirmwareCommand::Build() {
   // line says so whether or not its firmware is found, still under the lock.
   std::vector<std::string> tooLarge;
   const auto found = FindFirmware(folder_, serial_, started, &tooLarge);
+  firmware_ = found;
   std::string cause;
   const bool recorded =
       found ? Record(LedgerResult::Built, found->relativePath, found->sha256, &cause)

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "firmware/firmware_search.h"
 #include "firmware/ledger.h"
 #include "platform/platform.h"
 
@@ -124,6 +125,10 @@ class FirmwareCommand {
   // seconds; one that has not started yet is not started.
   void Abandon();
 
+  // The firmware the last build made, as found in output/ and recorded in
+  // the ledger; nullopt until one is found.
+  const std::optional<FoundFirmware>& Firmware() const { return firmware_; }
+
   // How the last run ended, or Running while it goes on.
   Outcome LastOutcome() const { return outcome_; }
   const std::string& PackageFolder() const { return folder_; }
@@ -152,6 +157,7 @@ class FirmwareCommand {
   std::string serial_;
   std::optional<platform::PackageLock> lock_;
   std::optional<Ledger> ledger_;
+  std::optional<FoundFirmware> firmware_;
   bool reuseConfirmed_ = false;
   // The running script's wait, shared with the thread that waits and with
   // Abandon.

@@ -67,6 +67,10 @@ enum class StandardStream { Output, Error };
 // a full disk); a program without such a stream at all loses nothing.
 bool WriteStandard(StandardStream stream, std::string_view text);
 
+// Whether a terminal (a console) shows the stream to a user; false for a
+// file, a pipe, or no stream at all (a program started from the desktop).
+bool ShownInTerminal(StandardStream stream);
+
 // From now on a request to end the program that comes from outside it
 // (Linux: SIGTERM, SIGHUP, SIGINT; a Windows console's Ctrl+C, Ctrl+Break,
 // or its closing, logging off, shutting down) no longer ends it at once:

@@ -46,9 +46,41 @@ void Write(platform::StandardStream stream, std::string_view text) {
 
 void Print(platform::StandardStream stream, std::string_view text) { Write(stream, AsLines(text)); }
 
-void UsageError(const std::string& text) {
-  Print(platform::StandardStream::Error,
-        std::string(kProgramName) + ": " + text + " " + std::string(kSeeHelp));
+// An error on standard error, each of its lines after the program's name,
+// as scripts and their logs expect.
+void PrintError(std::string_view text) {
+  const std::string lines = AsLines(text);
+  std::string prefixed;
+  prefixed.reserve(lines.size() + 16);
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = lines.find('\n', start);
+    prefixed += std::string(kProgramName) + ": ";
+    prefixed.append(lines, start, end + 1 - start);
+    start = end + 1;
+  }
+  Write(platform::StandardStream::Error, prefixed);
+}
+
+void UsageError(const std::string& text) { PrintError(text + " " + std::string(kSeeHelp)); }
+
+// One line of the stable output form: key=value, the value's backslashes
+// and line breaks written as \\, \n and \r so that a value is one line.
+std::string KeyValue(std::string_view key, std::string_view value) {
+  std::string line(key);
+  line += '=';
+  for (char c : value) {
+    if (c == '\\') {
+      line += "\\\\";
+    } else if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else {
+      line += c;
+    }
+  }
+  line += '\n';
+  return line;
 }
 
 std::string UsageText() {
@@ -66,7 +98,8 @@ std::string UsageText() {
 // they come, the last message kept for the end.
 class ConsoleFrontEnd : public firmware::FrontEnd {
  public:
-  explicit ConsoleFrontEnd(bool reuse) : reuse_(reuse) {}
+  // With `lines` the script's lines go to standard output, else to error.
+  ConsoleFrontEnd(bool reuse, platform::StandardStream lines) : reuse_(reuse), lines_(lines) {}
   void ShowMessage(const std::string& text) override { last_ = text; }
   void ShowError(const std::string& text) override { last_ = app::ApplyFullStopRule(text); }
   void ShowWarning(const std::string& text) override { last_ = text; }
@@ -81,13 +114,14 @@ class ConsoleFrontEnd : public firmware::FrontEnd {
     return true;
   }
   void ScriptOutput(std::string_view line) override {
-    Write(platform::StandardStream::Output, std::string(line) + std::string(1, '\n'));
+    Write(lines_, std::string(line) + std::string(1, '\n'));
   }
 
   const std::string& Last() const { return last_; }
 
  private:
   bool reuse_;
+  platform::StandardStream lines_;
   std::string last_;
 };
 
@@ -162,9 +196,7 @@ int LookAtBus(const std::string& folder, bool record) {
   using firmware::BusReport;
   using platform::StandardStream;
   const BusReport report = firmware::LookAtBus(folder, platform::UsbDevicesSource(), record);
-  if (!report.error.empty()) {
-    Print(StandardStream::Error, report.error);
-  }
+  if (!report.error.empty()) PrintError(report.error);
   if (report.verdict != BusReport::Verdict::NotRecorded && !report.error.empty()) {
     switch (report.verdict) {
       case BusReport::Verdict::LedgerBroken:
@@ -215,7 +247,7 @@ int LookAtBus(const std::string& folder, bool record) {
   for (const firmware::BusInterface& judged : report.interfaces) recorded += judged.recorded;
   std::string verdict;
   auto add = [&verdict](const std::string& sentence) {
-    verdict += (verdict.empty() ? "" : " ") + sentence;
+    verdict += (verdict.empty() ? "" : "\r\n") + sentence;
   };
   if (recorded != 0) add(Counted(recorded, kBusRecordedOne, kBusRecordedMany));
   if (report.interfaces.empty()) add(std::string(kBusNone));
@@ -231,34 +263,50 @@ int LookAtBus(const std::string& folder, bool record) {
       Print(StandardStream::Output, verdict);
       return outputLost ? kOutputLost : kBuilt;
     case BusReport::Verdict::Shared:
-      Print(StandardStream::Error, verdict);
+      PrintError(verdict);
       return kBusShared;
     case BusReport::Verdict::Unknown:
-      Print(StandardStream::Error, verdict);
+      PrintError(verdict);
       return kBusUnknown;
     case BusReport::Verdict::NotRecorded:
-      if (!verdict.empty()) Print(StandardStream::Error, verdict);
+      if (!verdict.empty()) PrintError(verdict);
       return kNotRecorded;
     default:
-      Print(StandardStream::Error, verdict);
+      PrintError(verdict);
       return kBusUnreadable;
   }
 }
 
 }  // namespace
 
-std::optional<Request> Parse(const std::vector<std::string>& arguments) {
+Request Parse(const std::vector<std::string>& arguments) {
   Request request;
+  const auto refuse = [&request](std::string text) {
+    request.refusedWindow = false;
+    request.action = Request::Action::Refused;
+    request.refusal = std::move(text);
+    return request;
+  };
   std::optional<std::string> package;
   int serials = 0;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string option = arguments[i];
+    if (optionsEnded) {
+      // The program takes options only: nothing may follow "--".
+      return refuse(std::string(kUnexpectedArgument) + option + std::string(kUnexpectedAfter));
+    }
+    if (option == "--") {
+      optionsEnded = true;
+      continue;
+    }
     std::optional<std::string> value;
     if (const auto equals = option.find('='); option.rfind("--", 0) == 0 && equals != option.npos) {
       value = option.substr(equals + 1);
       option.resize(equals);
     }
-    if (option == "--help" || option == "-h") {
+    // "/?" is how Windows programs are asked for their help.
+    if (option == "--help" || option == "-h" || option == "/?") {
       request.action = Request::Action::Help;
       return request;
     }
@@ -270,14 +318,17 @@ std::optional<Request> Parse(const std::vector<std::string>& arguments) {
       request.reuse = true;
       continue;
     }
+    if (option == "--key-value" && !value) {
+      request.keyValue = true;
+      continue;
+    }
     if ((option == "--bus" || option == "--record-bus") && !value) {
       request.action = Request::Action::Bus;
       request.record = request.record || option == "--record-bus";
       continue;
     }
     if (option != "--serial" && option != "--random" && option != "--package") {
-      UsageError(std::string(kUnknownOption) + option + std::string(kUnknownOptionAfter));
-      return std::nullopt;
+      return refuse(std::string(kUnknownOption) + option + std::string(kUnknownOptionAfter));
     }
     if (!value) {
       if (option == "--package" && arguments.size() == 1) {
@@ -285,23 +336,16 @@ std::optional<Request> Parse(const std::vector<std::string>& arguments) {
         return request;
       }
       if (i + 1 >= arguments.size()) {
-        UsageError(std::string(kMissingValue) + option + std::string(kMissingValueAfter));
-        return std::nullopt;
+        return refuse(std::string(kMissingValue) + option + std::string(kMissingValueAfter));
       }
       value = arguments[++i];
     }
     if (option == "--package") {
-      if (package) {
-        UsageError(std::string(kTwoPackages));
-        return std::nullopt;
-      }
+      if (package) return refuse(std::string(kTwoPackages));
       package = *value;
       continue;
     }
-    if (++serials > 1) {
-      UsageError(std::string(kTwoSerials));
-      return std::nullopt;
-    }
+    if (++serials > 1) return refuse(std::string(kTwoSerials));
     if (request.action != Request::Action::Bus) request.action = Request::Action::Build;
     if (option == "--serial") {
       request.serial = *value;
@@ -311,31 +355,37 @@ std::optional<Request> Parse(const std::vector<std::string>& arguments) {
       if (*value == kTypeNames[type]) request.randomType = type;
     }
     if (!request.randomType) {
-      UsageError(std::string(kUnknownType) + *value + std::string(kUnknownTypeAfter));
-      return std::nullopt;
+      return refuse(std::string(kUnknownType) + *value + std::string(kUnknownTypeAfter));
     }
   }
   if (request.action == Request::Action::Bus && (serials != 0 || request.reuse)) {
-    UsageError(std::string(kBusWithBuild));
-    return std::nullopt;
+    return refuse(std::string(kBusWithBuild));
   }
-  if (request.reuse && !request.serial) {
-    UsageError(std::string(kReuseWithoutSerial));
-    return std::nullopt;
+  if (request.reuse && !request.serial) return refuse(std::string(kReuseWithoutSerial));
+  if (request.keyValue && request.action != Request::Action::Build) {
+    return refuse(std::string(kKeyValueWithoutBuild));
   }
   if (package) {
     const auto folder = platform::FullFolderPath(*package);
+    const bool forWindow = request.action == Request::Action::Window;
     if (!folder) {
-      UsageError(std::string(kNoFolder) + *package + std::string(kNoFolderAfter));
-      return std::nullopt;
+      refuse(std::string(kNoFolder) + *package + std::string(kNoFolderAfter));
+      request.refusedWindow = forWindow;
+      return request;
     }
     if (!platform::FileExists(firmware::ScriptPath(*folder))) {
-      UsageError(std::string(kNoScriptIn) + *folder + std::string(kNoScriptInAfter));
-      return std::nullopt;
+      refuse(std::string(kNoScriptIn) + *folder + std::string(kNoScriptInAfter));
+      request.refusedWindow = forWindow;
+      return request;
     }
     request.package = *folder;
   }
   return request;
+}
+
+int ReportRefusal(const Request& request) {
+  UsageError(request.refusal);
+  return kUsage;
 }
 
 std::string PackageNeededText() { return std::string(kPackageNeeded); }
@@ -352,7 +402,10 @@ int Execute(const Request& request) {
   }
   const std::string folder = request.package.empty() ? platform::ProgramFolder() : request.package;
   if (request.action == Request::Action::Bus) return LookAtBus(folder, request.record);
-  ConsoleFrontEnd console(request.reuse);
+  // In the stable output form standard output holds the key=value lines
+  // alone.
+  const StandardStream lines = request.keyValue ? StandardStream::Error : StandardStream::Output;
+  ConsoleFrontEnd console(request.reuse, lines);
   firmware::FirmwareCommand command(folder, console,
                                     {platform::OwnerWindow::None, platform::ScriptConsole::Shared});
   // A signal or a closed console ends the build the way closing the window
@@ -375,10 +428,14 @@ int Execute(const Request& request) {
   const std::string serial = request.serial ? *request.serial : redraw();
   // First the serial, so that a production line can note it before the
   // build's own lines: a given one at once, a drawn one once it is judged.
-  if (request.serial) Print(StandardStream::Output, serial);
+  const auto printSerial = [&request](const std::string& judged) {
+    Write(StandardStream::Output,
+          request.keyValue ? KeyValue(kKeySerial, judged) : std::string(judged) + "\n");
+  };
+  if (request.serial) printSerial(serial);
   firmware::Outcome outcome = firmware::Outcome::Running;
   if (command.Admit(serial, redraw)) {
-    if (!request.serial) Print(StandardStream::Output, command.Serial());
+    if (!request.serial) printSerial(command.Serial());
     command.WriteHeader(command.Serial());
     outcome = command.LastOutcome() == firmware::Outcome::Running ? command.Build()
                                                                   : command.LastOutcome();
@@ -386,10 +443,20 @@ int Execute(const Request& request) {
     outcome = command.LastOutcome();
   }
   platform::DeferEndRequests({});
-  Print(outcome == firmware::Outcome::Built ? StandardStream::Output : StandardStream::Error,
-        console.Last());
-  platform::EndAsRequested();
   const int status = StatusOf(outcome);
+  if (outcome == firmware::Outcome::Built) {
+    Print(request.keyValue ? StandardStream::Error : StandardStream::Output, console.Last());
+  } else {
+    PrintError(console.Last());
+  }
+  if (request.keyValue) {
+    const auto& firmware = command.Firmware();
+    Write(StandardStream::Output,
+          KeyValue(kKeyFirmware, firmware ? firmware->relativePath : std::string()) +
+              KeyValue(kKeySha256, firmware ? firmware->sha256 : std::string()) +
+              KeyValue(kKeyStatus, std::to_string(status)));
+  }
+  platform::EndAsRequested();
   return status == kBuilt && outputLost ? kOutputLost : status;
 }
 

@@ -40,7 +40,16 @@ struct Request {
   // AskForPackage: "--package" with nothing after it, as a desktop entry's
   // "--package %f" becomes when it was started from the menu.
   // Bus: list the package's interfaces plugged in now and judge their serials.
-  enum class Action { Window, Build, Bus, Help, Version, AskForPackage } action = Action::Window;
+  // Refused: a wrong use of the options, told by `refusal`.
+  enum class Action {
+    Window,
+    Build,
+    Bus,
+    Help,
+    Version,
+    AskForPackage,
+    Refused
+  } action = Action::Window;
   // The package folder with its separator, or empty for the program's own.
   std::string package;
   // For Build: the serial, or the type of a random one.
@@ -50,11 +59,22 @@ struct Request {
   bool reuse = false;
   // For Bus: add the serials the ledger lacks to it.
   bool record = false;
+  // For Build: the results as key=value lines on standard output, and
+  // everything else on standard error.
+  bool keyValue = false;
+  // For Refused: what is wrong, in German; and whether the arguments asked
+  // for the window (a package folder alone, as from a file manager), so
+  // that the reason is shown where the user looks.
+  std::string refusal;
+  bool refusedWindow = false;
 };
 
-// Reads the arguments after the program's name. A wrong use is told on
-// standard error, and nullopt returned; the caller ends with kUsage.
-std::optional<Request> Parse(const std::vector<std::string>& arguments);
+// Reads the arguments after the program's name; a wrong use is a request
+// of Action::Refused.
+Request Parse(const std::vector<std::string>& arguments);
+
+// Tells a refused request on standard error; returns kUsage.
+int ReportRefusal(const Request& request);
 
 // Carries out a request other than Window and AskForPackage, printing on
 // standard output and error; returns the exit status.

@@ -7,14 +7,16 @@ namespace commandline {
 
 // %s: the program's name (five times), then the exit statuses' numbers in order.
 inline constexpr char kUsageText[] =
-    "Aufruf: %s [--package ORDNER] [--reuse] --serial SERIENNUMMER\n"
-    "        %s [--package ORDNER] --random TYP\n"
+    "Aufruf: %s [--package ORDNER] [--reuse] [--key-value] --serial SERIENNUMMER\n"
+    "        %s [--package ORDNER] [--key-value] --random TYP\n"
     "        %s [--package ORDNER] --bus | --record-bus\n"
     "        %s [--package ORDNER]\n"
-    "        %s --help | --version\n"
+    "        %s --help | /? | --version\n"
     "\n"
     "Erstellt die Firmware eines Firmwarepakets mit einer Seriennummer von 16 Zeichen,\n"
-    "ohne Fenster. Ohne --serial und --random öffnet sich das Fenster.\n"
+    "ohne Fenster. Ohne --serial und --random öffnet sich das Fenster. Das Skript des\n"
+    "Pakets ist CompileAs.bat, unter Linux CompileAs.sh (oder CompileAs.bat, wenn es\n"
+    "ein Shell-Skript ist).\n"
     "\n"
     "  --serial SERIENNUMMER  die Seriennummer (16 Zeichen)\n"
     "  --random TYP           eine neue zufällige Seriennummer dieses Typs: decimal, hex,\n"
@@ -23,28 +25,33 @@ inline constexpr char kUsageText[] =
     "  --package ORDNER       das Firmwarepaket in ORDNER statt im Ordner des Programms\n"
     "  --reuse                auch eine Seriennummer, die Seriennummern.csv schon nennt\n"
     "                         oder ein angeschlossenes Interface schon hat\n"
+    "  --key-value            gibt auf der Standardausgabe nur die Zeilen serial=,\n"
+    "                         firmware=, sha256= und status= aus; alles andere geht auf\n"
+    "                         die Standardfehlerausgabe\n"
     "  --bus                  listet die angeschlossenen Interfaces dieses Pakets mit ihren\n"
     "                         Seriennummern und meldet doppelte und solche, die\n"
     "                         Seriennummern.csv nicht nennt\n"
     "  --record-bus           ebenso, und trägt die fehlenden in Seriennummern.csv ein\n"
-    "  --help                 zeigt diese Hilfe\n"
+    "  --help, /?             zeigt diese Hilfe\n"
     "  --version              zeigt den Namen und die Version\n"
+    "  --                     beendet die Optionen\n"
     "\n"
-    "Ausgabe: die Seriennummer, dann die Ausgabe von CompileAs.bat, dann die Meldung\n"
-    "(bei Erfolg auf der Standardausgabe, sonst auf der Standardfehlerausgabe).\n"
+    "Ausgabe: die Seriennummer, dann die Ausgabe des Skripts, dann die Meldung (bei\n"
+    "Erfolg auf der Standardausgabe, sonst auf der Standardfehlerausgabe, jede Zeile\n"
+    "nach \"firmwaretool: \").\n"
     "\n"
     "Rückgabewerte:\n"
     "  %2d  die Firmware wurde erstellt\n"
     "  %2d  das Programm konnte nicht starten\n"
     "  %2d  falscher Aufruf\n"
     "  %2d  die Seriennummer wurde abgelehnt (Länge oder Zeichen)\n"
-    "  %2d  CompileAs.bat fehlt im Paket\n"
+    "  %2d  das Skript fehlt im Paket\n"
     "  %2d  im Paket wird gerade eine andere Firmware erstellt\n"
     "  %2d  usbdrv/usbconfig.h konnte nicht geschrieben werden\n"
-    "  %2d  CompileAs.bat konnte nicht gestartet werden\n"
-    "  %2d  CompileAs.bat ist fehlgeschlagen (sein eigener Status steht in der Meldung)\n"
+    "  %2d  das Skript konnte nicht gestartet werden\n"
+    "  %2d  das Skript ist fehlgeschlagen (sein eigener Status steht in der Meldung)\n"
     "  %2d  die Seriennummer wurde schon vergeben (siehe Seriennummern.csv; --reuse)\n"
-    "  %2d  CompileAs.bat meldete Erfolg, aber output enthält keine neue Firmware mit ihr\n"
+    "  %2d  das Skript meldete Erfolg, aber output enthält keine neue Firmware mit ihr\n"
     "  %2d  die Seriennummer konnte nicht in Seriennummern.csv eingetragen werden\n"
     "  %2d  Seriennummern.csv kann nicht gelesen werden oder hat eine beschädigte Zeile\n"
     "  %2d  CompileAs.bat ist eine Windows-Batchdatei, und CompileAs.sh fehlt (Linux)\n"
@@ -58,6 +65,13 @@ inline constexpr char kUsageText[] =
     "die Seriennummern.csv nennt (auch wenn keines angeschlossen ist).\n";
 
 inline constexpr std::string_view kProgramName = "firmwaretool";
+
+// The keys of the stable output form (--key-value), an interface as the
+// exit statuses are: a key, once given, keeps its name and meaning.
+inline constexpr std::string_view kKeySerial = "serial";
+inline constexpr std::string_view kKeyFirmware = "firmware";
+inline constexpr std::string_view kKeySha256 = "sha256";
+inline constexpr std::string_view kKeyStatus = "status";
 
 // Each followed by the hint kSeeHelp.
 inline constexpr std::string_view kUnknownOption = "Unbekannte Option \"";
@@ -80,6 +94,11 @@ inline constexpr std::string_view kReuseWithoutSerial =
 inline constexpr std::string_view kBusWithBuild =
     "Die Optionen \"--bus\" und \"--record-bus\" gelten nicht zusammen mit \"--serial\", "
     "\"--random\" oder \"--reuse\".";
+inline constexpr std::string_view kUnexpectedArgument = "Unerwartetes Argument \"";
+inline constexpr std::string_view kUnexpectedAfter =
+    "\" nach \"--\": das Programm nimmt nur Optionen.";
+inline constexpr std::string_view kKeyValueWithoutBuild =
+    "Die Option \"--key-value\" gilt nur zusammen mit \"--serial\" oder \"--random\".";
 inline constexpr std::string_view kSeeHelp = "Mehr mit --help.";
 
 // The listing of the bus. The heading: <device name><kBusFrom><vendor name>

@@ -176,6 +176,10 @@ std::optional<std::string> FullFolderPath(const std::string& path) {
   return folder;
 }
 
+bool ShownInTerminal(StandardStream stream) {
+  return ::isatty(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
 bool WriteStandard(StandardStream stream, std::string_view text) {
   const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
   if (WriteAll(fd, text)) return true;

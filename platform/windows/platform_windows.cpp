@@ -96,10 +96,13 @@ std::optional<std::string> FullFolderPath(const std::string& path) {
   return Narrow(full);
 }
 
-bool WriteStandard(StandardStream stream, std::string_view text) {
+namespace {
+
+// The stream's handle; a window program started from a prompt has no
+// console of its own and writes to that prompt's. Null where there is none.
+HANDLE StandardHandle(StandardStream stream) {
   const DWORD which = stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
   HANDLE handle = ::GetStdHandle(which);
-  // A window program started from a prompt has no console of its own.
   static const bool attached = (handle == nullptr || handle == INVALID_HANDLE_VALUE) &&
                                ::AttachConsole(ATTACH_PARENT_PROCESS);
   if (attached && (handle == nullptr || handle == INVALID_HANDLE_VALUE)) {
@@ -107,7 +110,20 @@ bool WriteStandard(StandardStream stream, std::string_view text) {
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ::SetStdHandle(which, handle);
   }
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;
+  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+}  // namespace
+
+bool ShownInTerminal(StandardStream stream) {
+  DWORD mode = 0;
+  const HANDLE handle = StandardHandle(stream);
+  return handle != nullptr && ::GetConsoleMode(handle, &mode);
+}
+
+bool WriteStandard(StandardStream stream, std::string_view text) {
+  const HANDLE handle = StandardHandle(stream);
+  if (handle == nullptr) return true;
   DWORD mode = 0;
   if (::GetConsoleMode(handle, &mode)) {
     const std::wstring wide = Widen(text);

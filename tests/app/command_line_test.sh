@@ -128,6 +128,35 @@ if [ "$mode" = linux ]; then
   check "demonstration package: the ledger names the .hex with its SHA-256" 'grep -q "^$serial;[0-9T:Z-]*;;;gestartet"$'"'"'\r'"'"'\$ "$demo/Seriennummern.csv" && grep -q "^$serial;[0-9T:Z-]*;output/$serial.hex;$sum;erstellt"$'"'"'\r'"'"'\$ "$demo/Seriennummern.csv"'
 fi
 
+# --- the stable output form: key=value lines alone on stdout
+kv=$(package keyvalue none)
+waiting_script >"$kv/CompileAs.bat"
+touch "$kv/go"
+run "$kv" --key-value --random hex
+serial=$(sed -n 's/^serial=//p' "$work/out.txt")
+check "key-value: serial, firmware, sha256 and status on stdout, nothing else" '[ $status -eq 0 ] && [ "$(sed "s/=.*//" "$work/out.txt" | tr "\n" " ")" = "serial firmware sha256 status " ] && [[ "$serial" =~ ^[0-9A-F]{16}$ ]] && grep -qx "firmware=output[/\\]firmware.bin" "$work/out.txt" && grep -qx "sha256=$(sha256sum "$kv/output/firmware.bin" | cut -d" " -f1)" "$work/out.txt" && grep -qx "status=0" "$work/out.txt"'
+check "key-value: the script's lines and the message on stderr" 'grep -qx eins "$work/err.txt" && grep -qx zwei "$work/err.txt" && grep -q "Ihre Firmware wurde erstellt" "$work/err.txt"'
+run "$kv" --key-value --serial "$serial"
+check "key-value: a refusal has its status and no firmware" '[ $status -eq 9 ] && [ "$(cat "$work/out.txt")" = "$(printf "serial=%s\nfirmware=\nsha256=\nstatus=9" "$serial")" ]'
+
+# --- every error line names the program
+errs=$(package errorlines none)
+printf ':; echo eins; echo zwei; exit 3 #\r\n@echo eins\r\n@echo zwei\r\n@exit /b 3\r\n' >"$errs/CompileAs.bat"
+for args in "--serial ABC" "--serial ABCDEFGH12345678" "--serial abcdefgh12345678"; do
+  run "$errs" $args
+  check "error lines: $args (status $status) on stderr after firmwaretool:" '[ $status -ne 0 ] && [ -s "$work/err.txt" ] && ! grep -qv "^firmwaretool: " "$work/err.txt"'
+done
+run "$errs" --serial ABCDEFGH12345678
+check "error lines: the script failed (8), then it is free, no line without the name" '[ $status -eq 8 ] && ! grep -qv "^firmwaretool: " "$work/err.txt"'
+
+# --- "--" ends the options; "/?" asks for the help
+run "$p" --serial 0000000000000043 --
+check "--: ends the options" '[ $status -eq 0 ] && [ "$(first_out)" = 0000000000000043 ]'
+run "$p" -- --serial 0000000000000044
+check "--: what follows is no option" '[ $status -eq 2 ] && grep -q "Unerwartetes Argument \"--serial\" nach \"--\"" "$work/err.txt"'
+run "$p" /?
+check "/?: the help" '[ $status -eq 0 ] && grep -q "^Aufruf:" "$work/out.txt"'
+
 # --- wrong use: status 2, a message on stderr, nothing written or started
 empty="$work/kein Paket"
 mkdir -p "$empty"
@@ -147,6 +176,8 @@ folder without CompileAs.bat|--package "\$empty" --serial ABCDEFGH12345678
 bus and a build|--bus --serial ABCDEFGH12345678
 recording the bus and a random build|--record-bus --random hex
 bus and --reuse|--bus --reuse
+key-value without a build|--key-value
+key-value with the bus|--bus --key-value
 EOF
 run "$bad" --random octal
 check "usage: says what is wrong in German" 'grep -q "Unbekannter Typ \"octal\"" "$work/err.txt"'
@@ -157,7 +188,7 @@ done
 
 # --- the command's own refusals and failures
 run "$bad" --serial ABC
-check "refused: status 3, message on stderr" '[ $status -eq 3 ] && [ "$(last_err)" = "Sie haben zu wenig Zeichen eingegeben!" ] && [ ! -e "$bad/usbdrv/usbconfig.h" ]'
+check "refused: status 3, message on stderr" '[ $status -eq 3 ] && [ "$(last_err)" = "firmwaretool: Sie haben zu wenig Zeichen eingegeben!" ] && [ ! -e "$bad/usbdrv/usbconfig.h" ]'
 # A look-alike of '"', which neither shell on the way reads as its own.
 run "$bad" --serial 'ABCDEFG＂12345678'
 check "refused character: status 3" '[ $status -eq 3 ] && grep -q "darf das Zeichen" "$work/err.txt"'
@@ -198,7 +229,7 @@ if [ "$mode" = linux ]; then
   printf 'old header' >"$limited/usbdrv/usbconfig.h"
   (cd "$limited" && bash -c 'ulimit -f 4; exec ./firmwaretool --serial ABCDEFGH12345678') >"$work/out.txt" 2>"$work/err.txt" </dev/null
   status=$?
-  check "file size limit: status 6, Stream-Schreibfehler, the old header kept" '[ $status -eq 6 ] && [ "$(last_err)" = "Stream-Schreibfehler." ] && [ "$(cat "$limited/usbdrv/usbconfig.h")" = "old header" ] && [ "$(ls "$limited/usbdrv")" = usbconfig.h ] && [ ! -e "$limited/args.txt" ]'
+  check "file size limit: status 6, Stream-Schreibfehler, the old header kept" '[ $status -eq 6 ] && [ "$(last_err)" = "firmwaretool: Stream-Schreibfehler." ] && [ "$(cat "$limited/usbdrv/usbconfig.h")" = "old header" ] && [ "$(ls "$limited/usbdrv")" = usbconfig.h ] && [ ! -e "$limited/args.txt" ]'
 
   # A package folder that can be entered but not read: the second build of
   # a user whom that binds is still refused while the first one runs.
@@ -284,6 +315,14 @@ if [ "$mode" = linux ]; then
   check "closed pipe: built and recorded, status 15" '[ "$status" -eq 15 ] && grep -q "^$first;[0-9T:Z-]*;output/fw.bin;[0-9a-f]*;erstellt"$'"'"'\r'"'"'\$ "$piped/Seriennummern.csv"'
   run "$piped" --serial "$first"
   check "closed pipe: the next build of that serial is asked about" '[ $status -eq 9 ]'
+  # A full disk behind standard output: the build is recorded, the status
+  # says what was lost; the same for the version.
+  status=0
+  (cd "$piped" && ./firmwaretool --serial 0000000000000077 >/dev/full 2>"$work/err.txt" </dev/null) || status=$?
+  check "full disk on stdout: built and recorded, status 15" '[ "$status" -eq 15 ] && grep -q "^0000000000000077;[0-9T:Z-]*;output/fw.bin;[0-9a-f]*;erstellt" "$piped/Seriennummern.csv"'
+  status=0
+  (cd "$piped" && ./firmwaretool --version >/dev/full) || status=$?
+  check "full disk on stdout: --version says so with 15" '[ "$status" -eq 15 ]'
 
   # Root and another user in one package that the other may enter but not
   # read: both lock the same file, so each one's build keeps the other out.
@@ -463,7 +502,7 @@ if [ "$mode" = linux ]; then
   check "bus: --record-bus records it as found on the bus, then all is well" '[ $status -eq 0 ] && grep -q "jetzt eingetragen" "$work/out.txt" && [ "$(grep -c "am Bus gefunden" "$bus/Seriennummern.csv")" -eq 1 ] && grep -q "^ÄÖÜ.\[31mX;[0-9T:Z-]*;;;\"am Bus gefunden\"" "$bus/Seriennummern.csv"'
   sysfs_device "$tree" 3-1 abcdefgh12345678
   busrun "$bus" --bus
-  check "bus: two interfaces with one serial, in any case, are status 16" '[ $status -eq 16 ] && [ "$(grep -c "doppelt am Bus" "$work/out.txt")" -eq 2 ] && grep -q "^2 Interfaces haben dieselbe Seriennummer" "$work/err.txt"'
+  check "bus: two interfaces with one serial, in any case, are status 16" '[ $status -eq 16 ] && [ "$(grep -c "doppelt am Bus" "$work/out.txt")" -eq 2 ] && grep -q "^firmwaretool: 2 Interfaces haben dieselbe Seriennummer" "$work/err.txt"'
   sysfs_device "$tree" 3-2 ""
   rm -rf "$tree/bus/usb/devices/3-1"
   busrun "$bus" --bus
