@@ -200,11 +200,15 @@ enum class ScriptConsole {
   // Windows: the program's own console and standard handles, for the
   // command line; Linux: captured as well.
   Shared,
+  // As Shared, but the script writes to the program's standard error (on
+  // Windows its standard output is that handle), so that standard output
+  // holds the program's own lines alone.
+  SharedToError,
 };
 
 // Starts the build script with `argument` as its single parameter. On
 // Windows through the shell's "open" verb with `owner` as owner, shown (or,
-// for ScriptConsole::Shared, by cmd.exe in the program's console); on Linux
+// for ScriptConsole::Shared and SharedToError, by cmd.exe in the program's console); on Linux
 // as /bin/sh <script> <argument> in a new session, standard input from
 // /dev/null, its output captured for ScriptOutcome. Throws
 // Error(CannotStartFileText(script, cause)) when the script cannot be read

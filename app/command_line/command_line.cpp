@@ -63,18 +63,18 @@ void PrintError(std::string_view text) {
 
 void UsageError(const std::string& text) { PrintError(text + " " + std::string(kSeeHelp)); }
 
-// One line of the stable output form: key=value, the value's backslashes
-// and line breaks written as \\, \n and \r so that a value is one line.
+// One line of the stable output form: key=value, a control character or a
+// percent sign in the value written as %XX (its byte in hexadecimal), so
+// that a value is one line and a Windows path keeps its backslashes.
 std::string KeyValue(std::string_view key, std::string_view value) {
   std::string line(key);
   line += '=';
+  char code[4];
   for (char c : value) {
-    if (c == '\\') {
-      line += "\\\\";
-    } else if (c == '\n') {
-      line += "\\n";
-    } else if (c == '\r') {
-      line += "\\r";
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '%') {
+      std::snprintf(code, sizeof code, "%%%02X", byte);
+      line += code;
     } else {
       line += c;
     }
@@ -406,8 +406,10 @@ int Execute(const Request& request) {
   // alone.
   const StandardStream lines = request.keyValue ? StandardStream::Error : StandardStream::Output;
   ConsoleFrontEnd console(request.reuse, lines);
-  firmware::FirmwareCommand command(folder, console,
-                                    {platform::OwnerWindow::None, platform::ScriptConsole::Shared});
+  firmware::FirmwareCommand command(
+      folder, console,
+      {platform::OwnerWindow::None, request.keyValue ? platform::ScriptConsole::SharedToError
+                                                     : platform::ScriptConsole::Shared});
   // A signal or a closed console ends the build the way closing the window
   // does: the script is ended and awaited, the outcome recorded; then the
   // program ends as it was asked to. One that comes before the build keeps

@@ -457,8 +457,11 @@ HANDLE InheritableStandardHandle(DWORD which) {
 // Starts the script with cmd.exe in the program's console, with its
 // standard handles, as a prompt would: the command line sees its output
 // and awaits its end.
+// `output` names the program's handle that becomes the script's standard
+// output.
 StartedScript StartInThisConsole(const std::string& script, const std::wstring& file,
-                                 const std::wstring& parameters, const std::wstring& folder) {
+                                 const std::wstring& parameters, const std::wstring& folder,
+                                 DWORD output) {
   wchar_t system[MAX_PATH];
   const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) {
@@ -472,7 +475,7 @@ StartedScript StartInThisConsole(const std::string& script, const std::wstring& 
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = InheritableStandardHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = InheritableStandardHandle(STD_OUTPUT_HANDLE);
+  startup.hStdOutput = InheritableStandardHandle(output);
   startup.hStdError = InheritableStandardHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
   const BOOL started =
@@ -511,7 +514,11 @@ StartedScript StartScript(const std::string& script, const std::string& argument
   const std::wstring parameters = Widen(argument);
   // The script runs in its package folder, wherever the program was started.
   const std::wstring folder = file.substr(0, file.find_last_of(L"\\/") + 1);
-  if (console == ScriptConsole::Shared) return StartInThisConsole(script, file, parameters, folder);
+  if (console != ScriptConsole::Own) {
+    return StartInThisConsole(
+        script, file, parameters, folder,
+        console == ScriptConsole::SharedToError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  }
   SHELLEXECUTEINFOW start{};
   start.cbSize = sizeof start;
   start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;

@@ -139,15 +139,26 @@ check "key-value: the script's lines and the message on stderr" 'grep -qx eins "
 run "$kv" --key-value --serial "$serial"
 check "key-value: a refusal has its status and no firmware" '[ $status -eq 9 ] && [ "$(cat "$work/out.txt")" = "$(printf "serial=%s\nfirmware=\nsha256=\nstatus=9" "$serial")" ]'
 
+if [ "$mode" = linux ]; then
+  odd=$(package oddname none)
+  printf '%s\n' 'd=$(dirname "$0"); mkdir -p "$d/output"; printf "%s" "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/50%
+neu.bin"' >"$odd/CompileAs.sh"
+  run "$odd" --key-value --serial ABCDEFGH12345678
+  check "key-value: a percent sign and a line feed in a value are written as %XX" '[ $status -eq 0 ] && grep -qx "firmware=output/50%25%0Aneu.bin" "$work/out.txt" && [ "$(wc -l <"$work/out.txt")" -eq 4 ]'
+fi
+
 # --- every error line names the program
 errs=$(package errorlines none)
 printf ':; echo eins; echo zwei; exit 3 #\r\n@echo eins\r\n@echo zwei\r\n@exit /b 3\r\n' >"$errs/CompileAs.bat"
-for args in "--serial ABC" "--serial ABCDEFGH12345678" "--serial abcdefgh12345678"; do
+printf '\357\273\277Seriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\r\nZZZZZZZZZZZZZZZZ;2026-12-24T09:30:00Z;;;erstellt\r\n' >"$errs/Seriennummern.csv"
+while IFS='|' read -r wanted args; do
   run "$errs" $args
-  check "error lines: $args (status $status) on stderr after firmwaretool:" '[ $status -ne 0 ] && [ -s "$work/err.txt" ] && ! grep -qv "^firmwaretool: " "$work/err.txt"'
-done
-run "$errs" --serial ABCDEFGH12345678
-check "error lines: the script failed (8), then it is free, no line without the name" '[ $status -eq 8 ] && ! grep -qv "^firmwaretool: " "$work/err.txt"'
+  check "error lines: $args (status $wanted), each on stderr after firmwaretool:" '[ $status -eq $wanted ] && [ "$(wc -l <"$work/err.txt")" -ge 1 ] && ! grep -qv "^firmwaretool: " "$work/err.txt"'
+done <<EOF
+3|--serial ABC
+8|--serial ABCDEFGH12345678
+9|--serial zzzzzzzzzzzzzzzz
+EOF
 
 # --- "--" ends the options; "/?" asks for the help
 run "$p" --serial 0000000000000043 --
