@@ -62,7 +62,7 @@ wait_for '[ -e "$package/started" ]' 60 || fail "the first machine's build did n
 status=$?
 tr -d '\r' <"$work/b.err" >"$work/b.err.txt"
 [ "$status" -eq 5 ] || fail "the second machine ended with status $status, not 5 (busy): $(cat "$work/b.err.txt")"
-grep -qxF "Es wird gerade eine Firmware in diesem Ordner erstellt. Bitte warten Sie, bis sie fertig ist." \
+grep -qxF "firmwaretool: Es wird gerade eine Firmware in diesem Ordner erstellt. Bitte warten Sie, bis sie fertig ist." \
   "$work/b.err.txt" || fail "the second machine did not say the package is busy: $(cat "$work/b.err.txt")"
 [ -e "$package/Firmwaretool.lock" ] || fail "the first machine's Firmwaretool.lock is gone"
 echo "ok   the second machine is refused while the first builds, and the lock file stays"
