@@ -7,6 +7,15 @@
 # packs it, reproducibly, into FT_RELEASE_DIR (see cmake/release-archive.sh).
 
 set(FT_APPSTREAM_ID de.varelumen.firmwaretool)
+# The desktop entries: the program's own for menus, and one that only offers
+# it under "Öffnen mit" for folders. That one lists inode/directory; without
+# a default in a mimeapps.list, GIO and xdg-open take the first entry of the
+# folder's applications in mimeinfo.cache, which lists them by desktop file
+# ID: its ID, with the vendor in front, comes after those of the file
+# managers, so they stay the default for folders. KDE ranks by
+# InitialPreference, which it sets below theirs.
+set(FT_DESKTOP_ENTRIES ${PROJECT_SOURCE_DIR}/resources/firmwaretool.desktop
+    ${PROJECT_SOURCE_DIR}/resources/varelumen-firmwaretool-folder.desktop)
 # Where the published screenshot of the Linux window lies, for the metadata.
 set(FT_SCREENSHOT_URL "https://www.varelumen.de/firmwaretool/firmwaretool-linux.png"
     CACHE STRING "Address of the Linux window's screenshot in the AppStream metadata")
@@ -37,7 +46,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/demo-package DESTINATION .
 if(NOT WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/resources/firmwaretool.metainfo.xml.in
                  ${FT_GENERATED_DIR}/${FT_APPSTREAM_ID}.metainfo.xml @ONLY)
-  install(FILES ${PROJECT_SOURCE_DIR}/resources/firmwaretool.desktop DESTINATION share/applications)
+  install(FILES ${FT_DESKTOP_ENTRIES} DESTINATION share/applications)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor DESTINATION share/icons)
   install(FILES ${FT_GENERATED_DIR}/${FT_APPSTREAM_ID}.metainfo.xml DESTINATION share/metainfo)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/firmwaretool.bash-completion
