@@ -53,10 +53,12 @@ for member in Firmwaretool.exe Firmwaretool.com CHANGELOG.md demo-package/Firmwa
     { echo "check-release.sh: the Windows archive lacks $member" >&2; exit 1; }
 done
 # The version information holds its texts in UTF-16: without the zero bytes
-# they read as ASCII.
+# they read as ASCII. (grep reads to the end: an early exit would break the
+# pipe.)
 for program in Firmwaretool.exe Firmwaretool.com; do
-  unzip -p "$zip" "Firmwaretool-$version-windows-x86/$program" | tr -d '\0' |
-    grep -qaF "FileVersion$version" ||
+  found=$(unzip -p "$zip" "Firmwaretool-$version-windows-x86/$program" | tr -d '\0' |
+    grep -caF "FileVersion$version") || true
+  [ "${found:-0}" -gt 0 ] ||
     { echo "check-release.sh: the version information of $program does not say $version" >&2; exit 1; }
 done
 rm -rf "$(dirname "$unpacked")"
