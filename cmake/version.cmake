@@ -64,6 +64,13 @@ function(ft_version source project_version)
   if(unreleased_entries)
     set(is_release FALSE)
   elseif(in_git)
+    # A shallow clone may lack the release commit and take a later one for it.
+    execute_process(COMMAND ${FT_GIT} -C ${source} rev-parse --is-shallow-repository
+      OUTPUT_VARIABLE shallow OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(shallow STREQUAL "true")
+      message(WARNING "A shallow clone cannot tell a release from a later commit that left "
+        "CHANGELOG.md alone: build releases from a full clone")
+    endif()
     execute_process(COMMAND ${FT_GIT} -C ${source} log -1 --format=%H -S "${newest_heading}" -- CHANGELOG.md
       OUTPUT_VARIABLE release_commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     if(release_commit STREQUAL "")
