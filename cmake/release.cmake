@@ -7,22 +7,22 @@
 # packs it, reproducibly, into FT_RELEASE_DIR (see cmake/release-archive.sh).
 
 set(FT_APPSTREAM_ID de.varelumen.firmwaretool)
+# The desktop entries: the program's own for menus, and one that only offers
+# it under "Öffnen mit" for folders. That one lists inode/directory; without
+# a default in a mimeapps.list, GIO and xdg-open take the first entry of the
+# folder's applications in mimeinfo.cache, which lists them by desktop file
+# ID: its ID, with the vendor in front, comes after those of the file
+# managers, so they stay the default for folders. KDE ranks by
+# InitialPreference, which it sets below theirs.
+set(FT_DESKTOP_ENTRIES ${PROJECT_SOURCE_DIR}/resources/firmwaretool.desktop
+    ${PROJECT_SOURCE_DIR}/resources/varelumen-firmwaretool-folder.desktop)
 # Where the published screenshot of the Linux window lies, for the metadata.
 set(FT_SCREENSHOT_URL "https://www.varelumen.de/firmwaretool/firmwaretool-linux.png"
     CACHE STRING "Address of the Linux window's screenshot in the AppStream metadata")
 
-# The release date is the one CHANGELOG.md gives the newest release (an
-# "Unreleased" section above it is not one).
-file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md FT_NEWEST_RELEASE REGEX "^## \\[[0-9]" LIMIT_COUNT 1)
-if(FT_NEWEST_RELEASE MATCHES "^## \\[([^]]+)\\] - ([0-9]+-[0-9]+-[0-9]+)")
-  set(FT_CHANGELOG_VERSION ${CMAKE_MATCH_1})
-  set(FT_RELEASE_DATE ${CMAKE_MATCH_2})
-else()
-  message(FATAL_ERROR "CHANGELOG.md: no release heading \"## [VERSION] - YYYY-MM-DD\"")
-endif()
-if(NOT FT_CHANGELOG_VERSION STREQUAL PROJECT_VERSION)
-  message(WARNING "CHANGELOG.md's newest release is ${FT_CHANGELOG_VERSION}, the project is ${PROJECT_VERSION}")
-endif()
+# The metadata's releases: every one CHANGELOG.md names, and this build
+# first when it came after the newest.
+ft_appstream_releases(${PROJECT_SOURCE_DIR} FT_APPSTREAM_RELEASES)
 
 # The program, and a copy of it in the demonstration package: the program
 # works on the package beside it, so the copy builds at the first press.
@@ -46,24 +46,35 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/demo-package DESTINATION .
 if(NOT WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/resources/firmwaretool.metainfo.xml.in
                  ${FT_GENERATED_DIR}/${FT_APPSTREAM_ID}.metainfo.xml @ONLY)
-  install(FILES ${PROJECT_SOURCE_DIR}/resources/firmwaretool.desktop DESTINATION share/applications)
+  install(FILES ${FT_DESKTOP_ENTRIES} DESTINATION share/applications)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor DESTINATION share/icons)
   install(FILES ${FT_GENERATED_DIR}/${FT_APPSTREAM_ID}.metainfo.xml DESTINATION share/metainfo)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/firmwaretool.bash-completion
+          DESTINATION share/bash-completion/completions RENAME firmwaretool)
 endif()
 
 if(WIN32)
-  set(FT_RELEASE_NAME Firmwaretool-${PROJECT_VERSION}-windows-x86)
+  set(FT_RELEASE_NAME Firmwaretool-${FT_VERSION}-windows-x86)
   set(FT_RELEASE_FORMAT zip)
 else()
-  set(FT_RELEASE_NAME firmwaretool-${PROJECT_VERSION}-linux-x86_64)
+  set(FT_RELEASE_NAME firmwaretool-${FT_VERSION}-linux-x86_64)
   set(FT_RELEASE_FORMAT tar.gz)
 endif()
 set(FT_RELEASE_DIR ${PROJECT_SOURCE_DIR}/build/release CACHE PATH "Where the release target writes its archive")
 
+# Beyond what --strip removes, the Linux program loses the compilers' notes
+# (.comment), as Debian strips its programs.
+set(FT_STRIP_NOTES)
+if(NOT WIN32)
+  set(FT_STAGED ${CMAKE_BINARY_DIR}/release-stage/${FT_RELEASE_NAME})
+  set(FT_STRIP_NOTES COMMAND ${CMAKE_STRIP} --remove-section=.comment --remove-section=.note
+      ${FT_STAGED}/firmwaretool ${FT_STAGED}/demo-package/firmwaretool)
+endif()
 add_custom_target(release
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/release-stage
   COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --strip
           --prefix ${CMAKE_BINARY_DIR}/release-stage/${FT_RELEASE_NAME}
+  ${FT_STRIP_NOTES}
   COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/release-archive.sh
           ${CMAKE_BINARY_DIR}/release-stage ${FT_RELEASE_NAME} ${FT_RELEASE_FORMAT}
           ${FT_RELEASE_DIR} ${PROJECT_SOURCE_DIR}

@@ -7,6 +7,7 @@
 #   check-reproducible.sh [WORK_DIR]   (default: a new temporary folder)
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
+"$source/scripts/setup.sh" release
 commit=$(git -C "$source" rev-parse HEAD)
 if [ $# -ge 1 ]; then
   work=$1

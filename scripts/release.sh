@@ -13,12 +13,22 @@ scripts/setup.sh linux windows release
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
 
+# The release's version, or for a build between releases the one after it
+# (cmake/version.cmake): the same one the builds below get.
+version=$(cmake -P cmake/version.cmake)
+echo "Version $version"
+
 rm -rf build/release build/linux-release build/windows-release
-cmake --workflow --preset linux-release --fresh
+# The Linux program is built with Debian's hardening (fortified functions,
+# stack protector, read-only relocations bound at start-up). The file
+# prefix maps stay the project's own, which know the build folder as well.
+hardening='hardening=+all reproducible=-fixfilepath,-fixdebugpath'
+flags() { DEB_BUILD_MAINT_OPTIONS=$hardening dpkg-buildflags --get "$1"; }
+CFLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" CXXFLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+  LDFLAGS="$(flags LDFLAGS)" cmake --workflow --preset linux-release --fresh
 cmake --workflow --preset windows-release --fresh
 
 # The Debian package, from the same staged Linux release.
-version=$(sed -n 's/^project(Firmwaretool VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 bash cmake/make-deb.sh "build/linux-release/release-stage/firmwaretool-$version-linux-x86_64" \
   build/release "$version" .
 

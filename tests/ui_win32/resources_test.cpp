@@ -27,11 +27,15 @@ TEST(ProgramResourcesTest, TheVersionInformationHoldsEveryEntry) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-  EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(0, 1));
-  EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(19, 0));
-  EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(0, 1));
-  EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(19, 0));
-  EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask, 0u);
+  EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(FT_EXPECTED_MINOR, FT_EXPECTED_MAJOR));
+  EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(FT_EXPECTED_BUILD, FT_EXPECTED_PATCH));
+  EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(FT_EXPECTED_MINOR, FT_EXPECTED_MAJOR));
+  EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(FT_EXPECTED_BUILD, FT_EXPECTED_PATCH));
+  // A build between releases is marked as one made outside the release
+  // procedure; a release is not.
+  const std::wstring privateBuild = FT_EXPECTED_PRIVATE_BUILD;
+  EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask,
+            privateBuild.empty() ? 0u : static_cast<DWORD>(VS_FF_PRIVATEBUILD));
   EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
@@ -49,7 +53,7 @@ TEST(ProgramResourcesTest, TheVersionInformationHoldsEveryEntry) {
     std::wstring value;
   } entries[] = {
       {L"FileDescription", L"VARELUMEN DMX512 Interface Compiler"},
-      {L"FileVersion", L"1.0.0.19"},
+      {L"FileVersion", FT_EXPECTED_FILE_VERSION},
       {L"ProductVersion", L"1.0.0.0"},
       {L"CompanyName", L"VARELUMEN Lichttechnik GmbH"},
       {L"LegalCopyright", L"Copyright (C) 2008 VARELUMEN Lichttechnik GmbH"},
@@ -66,6 +70,15 @@ TEST(ProgramResourcesTest, TheVersionInformationHoldsEveryEntry) {
     ASSERT_TRUE(
         ::VerQueryValueW(data.data(), path.c_str(), reinterpret_cast<void**>(&value), &length));
     EXPECT_EQ(std::wstring(value, value + wcsnlen(value, length)), entry.value);
+  }
+  // The entry that says which release a private build follows, only there.
+  wchar_t* value = nullptr;
+  const bool hasPrivateBuild =
+      ::VerQueryValueW(data.data(), L"\\StringFileInfo\\040704E4\\PrivateBuild",
+                       reinterpret_cast<void**>(&value), &length);
+  EXPECT_EQ(hasPrivateBuild, !privateBuild.empty());
+  if (hasPrivateBuild) {
+    EXPECT_EQ(std::wstring(value, value + wcsnlen(value, length)), privateBuild);
   }
 }
 
