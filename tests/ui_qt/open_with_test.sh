@@ -1,5 +1,6 @@
 #!/bin/bash
-# The program started for a folder that holds no package, as a file
+# The program started as the desktop starts it: from the menu (a box says
+# what it works on), and for a folder that holds no package, as a file
 # manager's "Öffnen mit" starts it: where no terminal shows standard error
 # (the desktop's case), the reason comes in a box; in a terminal it is
 # told there alone. Either way the program ends with status 2 and writes
@@ -37,6 +38,23 @@ program_pid=""
 [ "$status" -eq 2 ] || fail "the program ended with $status after the box"
 [ -z "$(ls -A "$folder")" ] || fail "something was written into the folder: $(ls -A "$folder")"
 echo "OK: without a terminal the reason is shown in a box"
+
+# From the desktop's menu, as its entry starts the program: no folder at
+# all, so the box says what the program works on.
+entry=$(dirname "$0")/../../resources/firmwaretool.desktop
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+[ "${exec_line%% *}" = firmwaretool ] || fail "the menu entry does not start firmwaretool: $exec_line"
+# shellcheck disable=SC2086
+"$program" ${exec_line#firmwaretool} >"$work/out" 2>"$work/program.log" </dev/null &
+program_pid=$!
+wait_for '[ -n "$(find_window "$title")" ]' || fail "from the menu: no box said what the program works on"
+xdotool windowfocus --sync "$(find_window "$title")"
+xdotool key Return
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+[ "$status" -eq 2 ] || fail "from the menu the program ended with $status after the box"
+echo "OK: from the menu a box says that the program works on a package"
 
 # From a terminal: no box, the reason on the terminal.
 status=0
