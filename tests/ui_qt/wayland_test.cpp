@@ -2,11 +2,20 @@
 // program in a headless weston): the window shows, a press builds the
 // firmware, and every kind of box comes and goes. Wayland lets no client
 // place or activate a window; the parts of the back end that only X11 has
-// (a box's skip-taskbar hint) must do nothing here.
+// (a box's skip-taskbar hint) must do nothing here. Each window has a title
+// bar of the program's own, with a close button only, and the platform
+// window no upper bound for Qt to hold a compositor's maximised size to; the
+// busy cursor is a still picture (wayland.cpp says why).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "app/mainform/mainform.h"
@@ -14,6 +23,8 @@
 #include "tests/support/expected_texts.h"
 #include "tests/support/package.h"
 #include "tests/ui/conformance.h"
+#include "tests/ui_qt/box_watcher.h"
+#include "ui/qt/qt_internal.h"
 #include "ui/qt/qt_ui.h"
 
 namespace {
@@ -55,6 +66,84 @@ TEST(Wayland, TheWindowShowsAndAPressBuildsTheFirmwareAndEveryBoxIsAnswered) {
   EXPECT_EQ(boxes[2].kind, Box::Question);
   EXPECT_FALSE(answer) << "Enter answers Nein";
   EXPECT_TRUE(window.Window()->isVisible());
+}
+
+// The title bar of a window under Wayland: across its top, with one button,
+// "Schließen"; returns its height (0 where it is missing).
+int TitleBarHeight(QWidget& window) {
+  auto* bar = window.findChild<QWidget*>(QStringLiteral("WaylandTitleBar"));
+  EXPECT_NE(bar, nullptr) << window.objectName().toStdString();
+  if (bar == nullptr) return 0;
+  EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint) << "no decorations of Qt's own";
+  EXPECT_EQ(bar->geometry(), QRect(0, 0, window.width(), bar->height()));
+  const auto buttons = bar->findChildren<QAbstractButton*>();
+  EXPECT_EQ(buttons.size(), 1) << "a close button only, no minimise or maximise";
+  if (!buttons.isEmpty()) {
+    EXPECT_EQ(buttons[0]->accessibleName(), QStringLiteral("Schließen"));
+  }
+  return bar->height();
+}
+
+// A window of fixed size whose platform window Qt does not bound.
+void ExpectFixedAndUnbounded(QWidget& window) {
+  EXPECT_EQ(window.minimumSize(), window.maximumSize()) << window.objectName().toStdString();
+  ASSERT_NE(window.windowHandle(), nullptr);
+  EXPECT_EQ(window.windowHandle()->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))
+      << window.objectName().toStdString();
+}
+
+TEST(Wayland, EachWindowHasItsOwnTitleBarWithACloseButtonAndKeepsItsSizeItself) {
+  auto driver = uiconformance::MakeDriver();
+  ui::Application& application = driver->Application();
+  app::InitializeApplication(application);
+  testsupport::Package package;
+  mainform::TForm1 form(application, package.Path());
+  auto& window = dynamic_cast<ui::qt::QtForm&>(form.Window());
+  window.ShowCentred();
+  QWidget& main = *window.Window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  const int bar = TitleBarHeight(main);
+  EXPECT_GT(bar, 0);
+  for (const char* name : {"Edit1", "Button1", "Button2", "RadioGroup1"}) {
+    auto* control = main.findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(control, nullptr) << name;
+    EXPECT_GE(control->y(), bar) << name << " lies below the title bar";
+  }
+  QTest::qWait(50);
+  ExpectFixedAndUnbounded(main);
+
+  // Each box, closed with its title bar's button.
+  int boxes = 0;
+  const qttest::BoxWatcher watcher(
+      [&](QWidget& box) {
+        ++boxes;
+        const int height = TitleBarHeight(box);
+        ASSERT_NE(box.layout(), nullptr);
+        EXPECT_GE(box.layout()->geometry().top(), height) << "the contents below the bar";
+        QTest::qWait(50);
+        ExpectFixedAndUnbounded(box);
+      },
+      [](QWidget& box) {
+        auto* bar = box.findChild<QWidget*>(QStringLiteral("WaylandTitleBar"));
+        ASSERT_NE(bar, nullptr);
+        QTest::mouseClick(bar->findChild<QAbstractButton*>(), Qt::LeftButton);
+      });
+  application.ShowMessageBox(testsupport::kTitle, "Meldung");
+  application.ShowErrorBox(testsupport::kTitle, "Fehler");
+  application.ShowWarningBox(testsupport::kTitle, "Warnung");
+  EXPECT_FALSE(application.AskQuestion(testsupport::kTitle, "Frage?")) << "closed: Nein";
+  EXPECT_EQ(boxes, 4);
+  EXPECT_TRUE(main.isVisible());
+}
+
+TEST(Wayland, TheBusyCursorIsAStillPicture) {
+  auto driver = uiconformance::MakeDriver();
+  const std::optional<QCursor> busy = ui::qt::BusyCursor();
+  // None where the cursor theme has no busy cursor; never a shape of the
+  // theme, which Qt would animate.
+  if (busy) {
+    EXPECT_EQ(busy->shape(), Qt::BitmapCursor);
+  }
 }
 
 }  // namespace

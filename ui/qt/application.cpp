@@ -1,6 +1,7 @@
 // The application object of the Qt back end: QApplication, the title, the
 // event loop and the wait for background work; the start-up failures.
 #include <QApplication>
+#include <QCursor>
 #include <QEventLoop>
 #include <QIcon>
 
@@ -137,13 +138,14 @@ bool QtApplication::AwaitBackground(std::function<void()> work) {
   // Closing the main window ends the wait, whether Run runs it or not.
   auto* closing = dynamic_cast<FormWindow*>(mainWindow_.data());
   if (closing != nullptr) closing->onClosed = [&loop] { loop.quit(); };
-  QApplication::setOverrideCursor(Qt::BusyCursor);
+  const std::optional<QCursor> busy = BusyCursor();
+  if (busy) QApplication::setOverrideCursor(*busy);
   // Ends when the work is done, and when closing the main window ends every
   // event loop of the program.
   if (!shared->done) loop.exec();
   shared->loop = nullptr;
   if (closing != nullptr && mainWindow_) closing->onClosed = nullptr;
-  QApplication::restoreOverrideCursor();
+  if (busy) QApplication::restoreOverrideCursor();
   // Whatever reports the end comes after the build's own windows: the main
   // window is brought back to the front for it.
   if (shared->done && mainWindow_ && mainWindow_->isVisible()) {

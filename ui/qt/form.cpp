@@ -27,8 +27,10 @@ void FormWindow::changeEvent(QEvent* event) {
   if (event->type() != QEvent::WindowStateChange) return;
   static constexpr Qt::WindowStates kResized = Qt::WindowFullScreen | Qt::WindowMaximized;
   // The window has a fixed size: a full-screen or maximize command of the
-  // window manager is taken back once the state has settled.
-  if (windowState() & kResized) {
+  // window manager is taken back once the state has settled (under Wayland
+  // FrameForWayland's keeper does it, once the window has answered the
+  // compositor).
+  if ((windowState() & kResized) && !OnWayland()) {
     QTimer::singleShot(0, this, [this] { setWindowState(windowState() & ~kResized); });
   }
 }
@@ -84,6 +86,7 @@ QtForm::QtForm(const ui::FormProperties& p, ui::Application& application)
   for (std::size_t i = 1; i < tabChain_.size(); ++i)
     QWidget::setTabOrder(tabChain_[i - 1], tabChain_[i]);
   LinkFieldLabels(p, *this);
+  FrameForWayland(window);
 }
 
 QtForm::~QtForm() = default;

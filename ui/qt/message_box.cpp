@@ -38,6 +38,7 @@ QString BoxText(const std::string& text) {
 // is centred; exec() then only runs its loop. How the box was closed does
 // not matter to the caller.
 void ShowModalCentred(QDialog& box) {
+  FrameForWayland(box);
   box.adjustSize();
   KeepOutOfTaskbar(box);
   ShowCentredInFront(box);

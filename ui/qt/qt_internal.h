@@ -6,10 +6,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "ui/ui.h"
 
 class QCloseEvent;
+class QCursor;
 
 namespace ui::qt {
 
@@ -34,6 +36,21 @@ int ClientWidthForCaption(const QString& caption);
 // Asks the window manager to give a box no taskbar entry of its own (X11;
 // elsewhere nothing). Call before the box is shown.
 void KeepOutOfTaskbar(QWidget& box);
+
+// Whether Qt runs on a Wayland compositor (wayland.cpp tells what differs).
+bool OnWayland();
+
+// The cursor to show while the program waits for background work: Qt's busy
+// cursor, or under Wayland a still picture of it (Qt 6.4's Wayland client
+// crashes on animated cursors); none where the cursor theme has none.
+std::optional<QCursor> BusyCursor();
+
+// Under Wayland, gives a top-level window of fixed size a title bar of its
+// own (caption and close button; no minimise or maximise) in place of Qt's
+// decorations, and keeps its size when the compositor maximises it or makes
+// it full screen. Elsewhere nothing. Call once the window has its contents,
+// before it is shown.
+void FrameForWayland(QWidget& window);
 
 // The main window: a close by any means ends the event loop that Run started;
 // it keeps its fixed size when the window manager would make it full-screen
