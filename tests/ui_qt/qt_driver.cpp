@@ -130,8 +130,24 @@ class QtDriver final : public Driver {
               return;
             }
           }
-          QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
-          QTest::keyClick(target, reply == Reply::Escape ? Qt::Key_Escape : Qt::Key_Return);
+          // Each key goes where the focus is at that moment.
+          for (const BoxKey key : KeysOf(reply)) {
+            QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
+            switch (key) {
+              case BoxKey::Tab:
+                QTest::keyClick(target, Qt::Key_Tab);
+                break;
+              case BoxKey::ShiftTab:
+                QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
+                break;
+              case BoxKey::Enter:
+                QTest::keyClick(target, Qt::Key_Return);
+                return;
+              case BoxKey::Escape:
+                QTest::keyClick(target, Qt::Key_Escape);
+                return;
+            }
+          }
         });
     action();
     return seen;

@@ -1,6 +1,7 @@
 // The window's finish on the real Qt widgets: the arrow keys round the type
 // choice, the focus mark at the start, the boxes wide enough for their
-// caption (the test runs at 96 dpi and again at 144), a box's owner, the box
+// caption (the test runs at 96 dpi and again at 144), a box's owner, the
+// question's default marking, the box
 // after a build active with the focus on OK, and the fixed size against
 // full-screen. Under a window manager: window_manager_test.sh.
 #include <QApplication>
@@ -117,6 +118,36 @@ TEST_F(QtWindowPolishTest, BothBoxesAreWideEnoughForTheirCaptionAndOwnedByTheMai
     });
     show();
     EXPECT_EQ(watcher.boxes, 1) << kind.toStdString();
+  }
+}
+
+// A question marks one button as the one Enter presses, the focused one:
+// "Nein" as it opens, "Ja" once Tab or Shift+Tab has gone there.
+TEST_F(QtWindowPolishTest, OnlyTheFocusedButtonOfAQuestionLooksLikeTheDefault) {
+  Show();
+  struct {
+    const char* name;
+    Qt::Key key;
+    const char* focused;
+  } cases[] = {{"as it opens", Qt::Key_unknown, "Nein"},
+               {"after Tab", Qt::Key_Tab, "Ja"},
+               {"after Shift+Tab", Qt::Key_Backtab, "Ja"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int looked = 0;
+    BoxWatcher watcher([&](QWidget& box) {
+      ASSERT_NE(box.focusWidget(), nullptr);
+      if (c.key != Qt::Key_unknown) QTest::keyClick(box.focusWidget(), c.key);
+      ASSERT_NE(box.focusWidget(), nullptr);
+      EXPECT_EQ(box.focusWidget()->objectName(), c.focused);
+      for (QPushButton* button : box.findChildren<QPushButton*>()) {
+        ++looked;
+        EXPECT_EQ(button->isDefault(), button->objectName() == c.focused)
+            << button->objectName().toStdString();
+      }
+    });
+    (void)application.AskQuestion(kTitle, "Noch einmal?");
+    EXPECT_EQ(looked, 2);
   }
 }
 

@@ -31,7 +31,20 @@ std::wstring TextOf(HWND hwnd);
 std::vector<HWND> DialogWindows(DWORD processId);
 
 // How a test closes a box, as a user would.
-enum class Answer { ClickOk, Enter, Escape, CloseBox, AltF4, ClickYes };
+// The last four move the focus with Tab or Shift+Tab first, then answer
+// with Enter or Esc wherever the focus is then (a box of this thread only).
+enum class Answer {
+  ClickOk,
+  Enter,
+  Escape,
+  CloseBox,
+  AltF4,
+  ClickYes,
+  TabEnter,
+  TabEscape,
+  TabTabEnter,
+  ShiftTabEnter
+};
 const char* AnswerName(Answer answer);
 
 // Posts the messages a user's answer produces to the box (any process).

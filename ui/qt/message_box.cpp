@@ -47,8 +47,8 @@ void ShowModalCentred(QDialog& box) {
 }  // namespace
 
 // The message display and the question: the text, in full, and the buttons
-// centred below it, `preferred` the default (Enter), `cancel` the answer of
-// Esc and the close box. Returns the index of the button pressed.
+// centred below it, the focus on `preferred`, Enter pressing the focused
+// button, `cancel` the answer of Esc and the close box. Returns the index of the button pressed.
 int QtApplication::RunTextBox(const std::string& caption, const std::string& text, const char* name,
                               const std::vector<QString>& buttons, std::size_t preferred,
                               std::size_t cancel) {
@@ -90,7 +90,10 @@ int QtApplication::RunTextBox(const std::string& caption, const std::string& tex
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     auto* button = new QPushButton(buttons[i], &box);
     button->setObjectName(buttons[i]);
-    button->setAutoDefault(i == preferred);
+    // As in a native dialog: Enter presses the button with the focus, which
+    // alone looks like the default then; `preferred` is the default while
+    // no other button has the focus.
+    button->setAutoDefault(true);
     button->setDefault(i == preferred);
     button->setMinimumWidth(Scaled(75));
     QObject::connect(button, &QPushButton::clicked, &box, [&box, &pressed, i] {
