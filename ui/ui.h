@@ -42,7 +42,10 @@
 // - ShowMessageBox, ShowErrorBox, ShowWarningBox and AskQuestion are modal
 //   for the whole application, owned by it (no taskbar entry of their own),
 //   captioned as asked, with the text shown unchanged (no access keys);
-//   lines wider than half the screen wrap at word boundaries. The first
+//   lines wider than half the screen wrap at word boundaries, a word too
+//   long for a line anywhere in it, and no character is cut off. A box
+//   grows in height to its text and stays inside the work area; only a
+//   text too high for it scrolls, its end in view. The first
 //   three have one OK button; the question has "Ja" and "Nein" and opens
 //   with the focus on "Nein": Enter presses the button with the focus (Tab
 //   and Shift+Tab move it), Esc and the close box answer "Nein". Only the

@@ -92,9 +92,9 @@ class BoxAnswerer {
     if (auto* message = qobject_cast<QMessageBox*>(&box)) {
       s.text = message->text();
       s.icon = message->icon();
-    } else if (auto* label = box.findChild<QLabel*>(QStringLiteral("MessageText"))) {
-      s.text = label->text();
-      s.textSize = label->size();
+    } else if (QTextEdit* view = qttest::BoxTextView(box)) {
+      s.text = view->toPlainText();
+      s.textSize = view->size();
     }
     for (QPushButton* button : box.findChildren<QPushButton*>()) {
       if (!button->isVisible()) continue;
