@@ -79,6 +79,10 @@ BoxInfo ReadBox(HWND box) {
       }
     } else if (_wcsicmp(kind.c_str(), L"Button") == 0) {
       info.buttons.push_back(TextOf(child));
+    } else if (_wcsicmp(kind.c_str(), L"Edit") == 0 && (style & ES_READONLY) != 0) {
+      // A text too high for the screen, in a control that scrolls.
+      info.text += TextOf(child);
+      info.textStyle = style;
     }
   }
   return info;

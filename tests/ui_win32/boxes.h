@@ -14,7 +14,7 @@ namespace uiwin32test {
 struct BoxInfo {
   HWND hwnd = nullptr;
   std::wstring caption;
-  std::wstring text;                  // the text of its (non-icon) static controls
+  std::wstring text;  // the text of its (non-icon) static controls, or of its read-only edit
   std::vector<std::wstring> buttons;  // the captions of its visible buttons
   HICON icon = nullptr;               // the icon it shows, if any
   LONG_PTR textStyle = 0;             // the style of the static holding the text
