@@ -254,7 +254,8 @@ std::string TerminalLine(std::string_view line) {
   while (at < line.size()) {
     const char32_t c = serial::NextCodePoint(line, at);
     if (c == 0x1B) {
-      if (at >= line.size()) break;
+      // An escape at the end, or before a character of its own, is dropped.
+      if (at >= line.size() || static_cast<unsigned char>(line[at]) >= 0x80) continue;
       const char next = line[at++];
       if (next == '[') {
         controlSequence();

@@ -157,6 +157,7 @@ TEST(FirmwareCreation, AnOutputLineIsShownAsATerminalShowsIt) {
        "7",
        "normal"},
       {"escape at the end", "Ende\x1B", "Ende"},
+      {"escape before an umlaut", "\x1B\xC3\xA4rger", "\xC3\xA4rger"},
       {"control sequence cut off", "Ende\x1B[31", "Ende"},
       {"8-bit control sequence",
        "\xC2\x9B"
