@@ -155,7 +155,8 @@ void ShowModalCentred(QDialog& box) {
 
 // The message display and the question: the text, in full, and the buttons
 // centred below it, the focus on `preferred`, Enter pressing the focused
-// button, `cancel` the answer of Esc and the close box. Returns the index of the button pressed.
+// button, `cancel` the answer of Esc and the close box. Returns the index of
+// the button pressed.
 int QtApplication::RunTextBox(const std::string& caption, const std::string& text, const char* name,
                               const std::vector<QString>& buttons, std::size_t preferred,
                               std::size_t cancel) {

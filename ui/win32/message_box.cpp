@@ -98,8 +98,8 @@ int TextWidthIn(HWND window, const LOGFONTW& font, const std::wstring& text) {
 // The client width a window needs for its whole caption: the text in the
 // system's caption font, and beside it the icon and the caption buttons, as
 // the system's own message boxes allow for them. Where an X window manager
-// draws the frame, it draws the caption in a face of its own, bold and of 12
-// points or more more often than not, with its own icon, buttons and
+// draws the frame, it draws the caption in a face of its own (more often
+// than not bold and of at least 12 points) with its own icon, buttons and
 // margins: the width allows for that too, generously.
 int ClientWidthForCaption(HWND window, bool windowManagerFrame) {
   const int length = ::GetWindowTextLengthW(window);
