@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "serial/utf16.h"
@@ -124,6 +125,167 @@ std::optional<std::string> ProgramFolderMessage(const std::string& programFolder
          std::string(kFolderRefusalAfter);
 }
 
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The characters of one line on a terminal, with its cursor.
+class TerminalRow {
+ public:
+  void Put(char32_t c) {
+    StartOverIfAsked();
+    if (cursor_ >= cells_.size()) cells_.resize(cursor_ + 1, U' ');
+    cells_[cursor_++] = c;
+  }
+  void Back() {
+    if (cursor_ > 0) --cursor_;
+  }
+  void Return() {
+    startOver_ = true;
+    cursor_ = 0;
+  }
+  void Tab() {
+    StartOverIfAsked();
+    MoveTo((cursor_ / 8 + 1) * 8);
+  }
+  // A control sequence that moves the cursor or erases; others show nothing.
+  void Csi(std::string_view parameters, char final) {
+    if (parameters.find_first_not_of("0123456789") != std::string_view::npos) return;
+    std::size_t n = 0;
+    for (char digit : parameters) n = std::min<std::size_t>(n * 10 + (digit - '0'), kWidest);
+    switch (final) {
+      case 'C':  // forward
+        StartOverIfAsked();
+        MoveTo(cursor_ + std::max<std::size_t>(n, 1));
+        break;
+      case 'D':  // back
+        cursor_ -= std::min(cursor_, std::max<std::size_t>(n, 1));
+        break;
+      case 'G':  // to a column, counted from 1
+        StartOverIfAsked();
+        MoveTo(std::max<std::size_t>(n, 1) - 1);
+        break;
+      case 'K':  // erase to the end, from the start, or all of the line
+        StartOverIfAsked();
+        if (n == 0) {
+          cells_.resize(std::min(cursor_, cells_.size()));
+        } else if (n == 1) {
+          std::fill_n(cells_.begin(), std::min(cursor_ + 1, cells_.size()), U' ');
+        } else if (n == 2) {
+          cells_.assign(std::min(cursor_, cells_.size()), U' ');
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  std::string Text() const {
+    std::string text;
+    for (char32_t c : cells_) AppendUtf8(text, c);
+    return text;
+  }
+
+ private:
+  // A move right ends at the right margin of a wide terminal (or at the end
+  // of a line that is longer still).
+  static constexpr std::size_t kWidest = 1000;
+  void MoveTo(std::size_t column) { cursor_ = std::min(column, std::max(cells_.size(), kWidest)); }
+
+  void StartOverIfAsked() {
+    if (!startOver_) return;
+    startOver_ = false;
+    cells_.clear();
+  }
+
+  std::u32string cells_;
+  std::size_t cursor_ = 0;
+  // After a carriage return the line is written anew, but a line that ends
+  // there (CR LF) keeps what it showed.
+  bool startOver_ = false;
+};
+
+}  // namespace
+
+std::string TerminalLine(std::string_view line) {
+  TerminalRow row;
+  std::size_t at = 0;
+  // Skips a string of an escape sequence (a title, say) up to its end: BEL,
+  // or ESC \ (ST).
+  const auto skipString = [&] {
+    while (at < line.size()) {
+      const char c = line[at++];
+      if (c == '\a') return;
+      if (c == '\x1B' && at < line.size() && line[at] == '\\') {
+        ++at;
+        return;
+      }
+    }
+  };
+  // Reads a control sequence after its introducer: parameters, intermediate
+  // bytes, the final byte. One that breaks off shows nothing up to the byte
+  // that broke it.
+  const auto controlSequence = [&] {
+    const std::size_t start = at;
+    while (at < line.size() && line[at] >= 0x30 && line[at] <= 0x3F) ++at;
+    const std::string_view parameters = line.substr(start, at - start);
+    while (at < line.size() && line[at] >= 0x20 && line[at] <= 0x2F) ++at;
+    if (at < line.size() && line[at] >= 0x40 && line[at] <= 0x7E) {
+      const bool intermediate = at > start + parameters.size();
+      const char final = line[at++];
+      if (!intermediate) row.Csi(parameters, final);
+    }
+  };
+  while (at < line.size()) {
+    const char32_t c = serial::NextCodePoint(line, at);
+    if (c == 0x1B) {
+      // An escape at the end, or before a character of its own, is dropped.
+      if (at >= line.size() || static_cast<unsigned char>(line[at]) >= 0x80) continue;
+      const char next = line[at++];
+      if (next == '[') {
+        controlSequence();
+      } else if (next == ']' || next == 'P' || next == 'X' || next == '^' || next == '_') {
+        skipString();
+      } else {
+        // ESC, intermediate bytes, a final byte: a character set, say.
+        while (at < line.size() && line[at - 1] >= 0x20 && line[at - 1] <= 0x2F) ++at;
+      }
+    } else if (c == 0x9B) {
+      controlSequence();
+    } else if (c == 0x9D || c == 0x90 || c == 0x98 || c == 0x9E || c == 0x9F) {
+      skipString();
+    } else if (c == '\b') {
+      row.Back();
+    } else if (c == '\r') {
+      row.Return();
+    } else if (c == '\t') {
+      row.Tab();
+    } else if (c == 0) {
+      row.Put(0xFFFD);  // a NUL byte neither ends the text nor vanishes
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      // BEL, form feed and the like: nothing to see.
+    } else {
+      row.Put(c);
+    }
+  }
+  return row.Text();
+}
+
 std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& outcome,
                                                std::string_view scriptName) {
   using End = platform::ScriptOutcome::End;
@@ -139,21 +301,14 @@ std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& ou
   }
   std::string text = std::string(kBuildFailedBefore) + std::string(scriptName) + "\" " + how;
 
-  // The output's lines as a terminal shows them: a carriage return starts
-  // its line anew (progress such as 10%\r50%\r100%), a NUL byte is shown as
-  // U+FFFD instead of ending the text. Blank lines at the end are dropped.
+  // The output's lines as a terminal shows them; blank lines at the end are
+  // dropped.
   std::vector<std::string> lines;
   std::string_view output = outcome.outputTail;
   while (!output.empty()) {
     const std::size_t end = std::min(output.find('\n'), output.size());
-    std::string_view line = output.substr(0, end);
+    lines.push_back(TerminalLine(output.substr(0, end)));
     output.remove_prefix(std::min(end + 1, output.size()));
-    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (const std::size_t back = line.rfind('\r'); back != std::string_view::npos)
-      line.remove_prefix(back + 1);
-    std::string shown;
-    for (char c : line) shown += c == '\0' ? std::string("\xEF\xBF\xBD") : std::string(1, c);
-    lines.push_back(std::move(shown));
   }
   while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos)
     lines.pop_back();

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-10}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-for target in utf16 serial_check header refusal trim ledger identity; do
+for target in utf16 serial_check header refusal trim ledger identity terminal; do
   work=build/fuzz/corpus/$target
   rm -rf "$work"
   mkdir -p "$work"

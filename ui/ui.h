@@ -42,9 +42,14 @@
 // - ShowMessageBox, ShowErrorBox, ShowWarningBox and AskQuestion are modal
 //   for the whole application, owned by it (no taskbar entry of their own),
 //   captioned as asked, with the text shown unchanged (no access keys);
-//   lines wider than half the screen wrap at word boundaries. The first
-//   three have one OK button; the question has "Ja" and "Nein", Enter
-//   answering "Nein" until the user moves to "Ja".
+//   lines wider than half the screen wrap at word boundaries, a word too
+//   long for a line anywhere in it, and no character is cut off. A box
+//   grows in height to its text and stays inside the work area; only a
+//   text too high for it scrolls, its end in view. The first
+//   three have one OK button; the question has "Ja" and "Nein" and opens
+//   with the focus on "Nein": Enter presses the button with the focus (Tab
+//   and Shift+Tab move it), Esc and the close box answer "Nein". Only the
+//   button with the focus looks like the one Enter presses.
 // Loop
 // - Closing the main window by any means ends Run with exit code 0.
 // - While AwaitBackground waits, the event loop goes on: the windows repaint,

@@ -140,6 +140,73 @@ TEST(FirmwareCreation, ABuildIsJudgedByHowItsScriptEnded) {
   }
 }
 
+TEST(FirmwareCreation, AnOutputLineIsShownAsATerminalShowsIt) {
+  struct {
+    const char* name;
+    std::string line;
+    std::string shown;
+  } cases[] = {
+      {"plain", "gcc -c main.c", "gcc -c main.c"},
+      {"colours", "\x1B[1;31mFehler:\x1B[0m main.c:3", "Fehler: main.c:3"},
+      {"colour without parameters", "\x1B[mrot\x1B[39;49m", "rot"},
+      {"private mode", "\x1B[?25lversteckt\x1B[?25h", "versteckt"},
+      {"window title ended by BEL", "\x1B]0;make all\aweiter", "weiter"},
+      {"hyperlink ended by ST", "\x1B]8;;http://x\x1B\\Link\x1B]8;;\x1B\\.", "Link."},
+      {"character set",
+       "\x1B(Bnormal\x1B"
+       "7",
+       "normal"},
+      {"escape at the end", "Ende\x1B", "Ende"},
+      {"escape before an umlaut", "\x1B\xC3\xA4rger", "\xC3\xA4rger"},
+      {"control sequence cut off", "Ende\x1B[31", "Ende"},
+      {"8-bit control sequence",
+       "\xC2\x9B"
+       "31mrot",
+       "rot"},
+      {"backspace takes back a character", "abc\bd", "abd"},
+      {"backspaces over a number", "50%\b\b\b75%", "75%"},
+      {"backspace at the start", "\b\bok", "ok"},
+      {"bold by overstriking", "W\bWo\bor\brt", "Wort"},
+      {"carriage return starts over", "Fortschritt 10%\r50%\r100%", "100%"},
+      {"carriage return, erase, text", "lade 10%\r\x1B[Kfertig", "fertig"},
+      {"line end CR LF keeps the line", "fertig\r", "fertig"},
+      {"cursor back and erase to the end", "12345\x1B[3D\x1B[KAB", "12AB"},
+      {"cursor forward", "a\x1B[3Cb", "a   b"},
+      {"to a column", "abcdef\x1B[3GX", "abXdef"},
+      {"erase the whole line", "alt\x1B[2K\rneu", "neu"},
+      {"tab to the next stop", "a\tb\tc", "a       b       c"},
+      {"bell and form feed", "piep\a\f!", "piep!"},
+      {"delete character",
+       "a\x7F"
+       "b",
+       "ab"},
+      {"NUL", std::string("a\0b", 3),
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"not UTF-8",
+       "Gr\xFC\xDF"
+       "e",
+       "Gr\xEF\xBF\xBD\xEF\xBF\xBD"
+       "e"},
+      {"umlauts after a backspace", "\xC3\xA4x\b\xC3\xB6", "\xC3\xA4\xC3\xB6"},
+      {"a far move stays bounded", "a\x1B[99999999999999999999Cb",
+       "a" + std::string(999, ' ') + "b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TerminalLine(c.line), c.shown) << c.name;
+  }
+}
+
+// The failure message cleans each line it shows.
+TEST(FirmwareCreation, AFailedBuildShowsItsOutputCleaned) {
+  const auto message = BuildFailureMessage(
+      {platform::ScriptOutcome::End::Exited, 2,
+       "\x1B[32mok\x1B[0m main.o\n\x1B[1;31mFehler\x1B[0m: 50%\b\b\bweg\r\n\x1B[0m\n"});
+  ASSERT_TRUE(message.has_value());
+  EXPECT_EQ(message->substr(message->find("Ausgabe:")), "Ausgabe:\r\nok main.o\r\nFehler: weg")
+      << "and a line that shows nothing at the end goes";
+}
+
 TEST(FirmwareCreation, AFailedBuildShowsOnlyTheLastLinesOfItsOutput) {
   std::string output;
   for (int i = 1; i <= 40; ++i) output += "line " + std::to_string(i) + "\n";

@@ -78,12 +78,36 @@ class Driver {
   virtual std::string SelectedText(ui::Form& form, std::string_view edit) = 0;
   // Runs `soon` from the event loop once the current call waits in it.
   virtual void Later(std::function<void()> soon) = 0;
-  // How a box is answered: Enter, Esc, or a click on "Ja".
-  enum class Reply { Enter, Escape, Yes };
+  // How a box is answered: Enter, Esc, a click on "Ja", or keys on the
+  // keyboard that move the focus first and then answer (see KeysOf).
+  enum class Reply { Enter, Escape, Yes, TabEnter, TabEscape, TabTabEnter, ShiftTabEnter };
   // Runs `action`, answering every box it shows so; what they showed.
   virtual std::vector<Box> Answering(const std::function<void()>& action,
                                      Reply reply = Reply::Enter) = 0;
 };
+
+// The keys of a reply, pressed in this order on whatever has the focus in
+// the box; empty for a click on "Ja".
+enum class BoxKey { Tab, ShiftTab, Enter, Escape };
+inline std::vector<BoxKey> KeysOf(Driver::Reply reply) {
+  switch (reply) {
+    case Driver::Reply::Enter:
+      return {BoxKey::Enter};
+    case Driver::Reply::Escape:
+      return {BoxKey::Escape};
+    case Driver::Reply::Yes:
+      return {};
+    case Driver::Reply::TabEnter:
+      return {BoxKey::Tab, BoxKey::Enter};
+    case Driver::Reply::TabEscape:
+      return {BoxKey::Tab, BoxKey::Escape};
+    case Driver::Reply::TabTabEnter:
+      return {BoxKey::Tab, BoxKey::Tab, BoxKey::Enter};
+    case Driver::Reply::ShiftTabEnter:
+      return {BoxKey::ShiftTab, BoxKey::Enter};
+  }
+  return {};
+}
 
 // Made by the back end's driver file that the test program links.
 std::unique_ptr<Driver> MakeDriver();

@@ -290,7 +290,11 @@ TEST_F(ContractTest, AQuestionOffersJaAndNeinAndOnlyJaSaysYes) {
     bool yes;
   } cases[] = {{"Enter", Driver::Reply::Enter, false},
                {"Esc", Driver::Reply::Escape, false},
-               {"Ja", Driver::Reply::Yes, true}};
+               {"Ja", Driver::Reply::Yes, true},
+               {"Tab to Ja, Enter", Driver::Reply::TabEnter, true},
+               {"Shift+Tab to Ja, Enter", Driver::Reply::ShiftTabEnter, true},
+               {"Tab to Ja, Esc", Driver::Reply::TabEscape, false},
+               {"Tab to Ja and back to Nein, Enter", Driver::Reply::TabTabEnter, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     bool answer = !c.yes;

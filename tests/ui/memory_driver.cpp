@@ -47,7 +47,15 @@ class MemoryDriver final : public Driver {
   void Later(std::function<void()> soon) override { application_.whileAwaiting = std::move(soon); }
   std::vector<Box> Answering(const std::function<void()>& action, Reply reply) override {
     const std::size_t before = application_.boxes.size();
-    application_.answerYes = reply == Reply::Yes;
+    // The question opens on "Nein"; Tab and Shift+Tab go to the other of
+    // its two buttons, Enter presses the focused one, Esc says no.
+    bool onYes = false, yes = reply == Reply::Yes;
+    for (const BoxKey key : KeysOf(reply)) {
+      if (key == BoxKey::Tab || key == BoxKey::ShiftTab) onYes = !onYes;
+      if (key == BoxKey::Enter) yes = onYes;
+      if (key == BoxKey::Enter || key == BoxKey::Escape) break;
+    }
+    application_.answerYes = yes;
     action();
     application_.answerYes = false;
     std::vector<Box> seen;

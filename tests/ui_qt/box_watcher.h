@@ -3,16 +3,41 @@
 // answered (Enter on its focused button unless told otherwise).
 #pragma once
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWidget>
 
+#include <cmath>
 #include <functional>
 #include <utility>
 
 namespace qttest {
+
+// The view in which a box shows its text (every box has one), and the
+// number of lines that text takes there.
+inline QTextEdit* BoxTextView(QWidget& box) {
+  return box.findChild<QTextEdit*>(QStringLiteral("MessageText"));
+}
+// A view lays out only what it shows; these lay out the whole text first.
+inline int TextHeight(QTextEdit& view) {
+  QTextDocument* document = view.document();
+  return static_cast<int>(
+      std::ceil(document->documentLayout()->blockBoundingRect(document->lastBlock()).bottom()));
+}
+inline int ShownLines(QTextEdit& view) {
+  (void)TextHeight(view);
+  int lines = 0;
+  for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
+    lines += block.layout() != nullptr ? block.layout()->lineCount() : 0;
+  return lines;
+}
 
 class BoxWatcher {
  public:

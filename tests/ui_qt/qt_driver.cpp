@@ -108,18 +108,17 @@ class QtDriver final : public Driver {
                 {}};
           if (auto* message = qobject_cast<QMessageBox*>(&box)) {
             b.text = message->text().toStdString();
-          } else if (auto* label = box.findChild<QLabel*>(QStringLiteral("MessageText"))) {
-            b.text = label->text().toStdString();
+          } else if (QTextEdit* view = qttest::BoxTextView(box)) {
+            b.text = view->toPlainText().toStdString();
           }
           for (QPushButton* button : box.findChildren<QPushButton*>()) {
             if (button->isVisible()) b.buttons.push_back(button->text().remove('&').toStdString());
           }
           b.ofTheApplication = box.parentWidget() != nullptr && box.isWindow();
           b.othersDisabled = QApplication::activeModalWidget() == &box;
-          if (auto* label = box.findChild<QLabel*>(QStringLiteral("MessageText"))) {
-            b.textWidth = label->width();
-            b.textLines = (label->height() + QFontMetrics(label->font()).lineSpacing() / 2) /
-                          QFontMetrics(label->font()).lineSpacing();
+          if (QTextEdit* view = qttest::BoxTextView(box)) {
+            b.textWidth = view->viewport()->width();
+            b.textLines = qttest::ShownLines(*view);
           }
           seen.push_back(b);
         },
@@ -130,8 +129,24 @@ class QtDriver final : public Driver {
               return;
             }
           }
-          QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
-          QTest::keyClick(target, reply == Reply::Escape ? Qt::Key_Escape : Qt::Key_Return);
+          // Each key goes where the focus is at that moment.
+          for (const BoxKey key : KeysOf(reply)) {
+            QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
+            switch (key) {
+              case BoxKey::Tab:
+                QTest::keyClick(target, Qt::Key_Tab);
+                break;
+              case BoxKey::ShiftTab:
+                QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
+                break;
+              case BoxKey::Enter:
+                QTest::keyClick(target, Qt::Key_Return);
+                return;
+              case BoxKey::Escape:
+                QTest::keyClick(target, Qt::Key_Escape);
+                return;
+            }
+          }
         });
     action();
     return seen;

@@ -92,9 +92,9 @@ class BoxAnswerer {
     if (auto* message = qobject_cast<QMessageBox*>(&box)) {
       s.text = message->text();
       s.icon = message->icon();
-    } else if (auto* label = box.findChild<QLabel*>(QStringLiteral("MessageText"))) {
-      s.text = label->text();
-      s.textSize = label->size();
+    } else if (QTextEdit* view = qttest::BoxTextView(box)) {
+      s.text = view->toPlainText();
+      s.textSize = view->size();
     }
     for (QPushButton* button : box.findChildren<QPushButton*>()) {
       if (!button->isVisible()) continue;
@@ -242,6 +242,43 @@ TEST_F(QtForm1Test, TypingRefreshesTheStatusLineWithItsColourAndWidth) {
   }
   EXPECT_GT(Label2()->width(), okWidth);
   EXPECT_TRUE(Window()->rect().contains(Label2()->geometry()));
+}
+
+// Alt with a letter or a digit is an access key, never typing: in the field
+// it changes nothing (as in a Windows edit control), and an access key of
+// another control in the window still answers.
+TEST_F(QtForm1Test, AltWithALetterOrDigitTypesNothingInTheFieldAndAccessKeysStillWork) {
+  Show();
+  TypeSerial("ABC");
+  int changes = 0;
+  form->Edit1->OnChange = [&] { ++changes; };
+  struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{"Alt+F", Qt::Key_F, Qt::AltModifier},
+              {"Alt+Z", Qt::Key_Z, Qt::AltModifier},
+              {"Alt+E", Qt::Key_E, Qt::AltModifier},
+              {"Alt+1", Qt::Key_1, Qt::AltModifier},
+              {"Alt+Shift+F", Qt::Key_F, Qt::AltModifier | Qt::ShiftModifier}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.name);
+    QTest::keyClick(Edit1(), k.key, k.modifiers);
+    EXPECT_EQ(Edit1()->text(), "ABC");
+  }
+  EXPECT_EQ(changes, 0);
+
+  auto* probe = new QPushButton(QStringLiteral("&Probe"), Window());
+  probe->show();
+  int probed = 0;
+  QObject::connect(probe, &QPushButton::clicked, [&] { ++probed; });
+  Edit1()->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(Edit1(), Qt::Key_P, Qt::AltModifier);
+  // A button shows itself pressed for a moment before its click comes.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return probed == 1; })) << "the access key of another control";
+  EXPECT_EQ(Edit1()->text(), "ABC");
+  QTest::keyClicks(Edit1(), QStringLiteral("d1"));
+  EXPECT_EQ(Edit1()->text(), "ABCd1") << "without Alt the keys type";
 }
 
 TEST_F(QtForm1Test, TabAndShiftTabVisitButton1Edit1Button2AndTheCheckedItem) {

@@ -1,6 +1,7 @@
 // The window's finish on the real Qt widgets: the arrow keys round the type
 // choice, the focus mark at the start, the boxes wide enough for their
-// caption (the test runs at 96 dpi and again at 144), a box's owner, the box
+// caption (the test runs at 96 dpi and again at 144), a box's owner, the
+// question's default marking, the box
 // after a build active with the focus on OK, and the fixed size against
 // full-screen. Under a window manager: window_manager_test.sh.
 #include <QApplication>
@@ -11,12 +12,17 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyleOption>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -117,6 +123,115 @@ TEST_F(QtWindowPolishTest, BothBoxesAreWideEnoughForTheirCaptionAndOwnedByTheMai
     });
     show();
     EXPECT_EQ(watcher.boxes, 1) << kind.toStdString();
+  }
+}
+
+// A question marks one button as the one Enter presses, the focused one:
+// "Nein" as it opens, "Ja" once Tab or Shift+Tab has gone there.
+TEST_F(QtWindowPolishTest, OnlyTheFocusedButtonOfAQuestionLooksLikeTheDefault) {
+  Show();
+  struct {
+    const char* name;
+    Qt::Key key;
+    const char* focused;
+  } cases[] = {{"as it opens", Qt::Key_unknown, "Nein"},
+               {"after Tab", Qt::Key_Tab, "Ja"},
+               {"after Shift+Tab", Qt::Key_Backtab, "Ja"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int looked = 0;
+    BoxWatcher watcher([&](QWidget& box) {
+      ASSERT_NE(box.focusWidget(), nullptr);
+      if (c.key != Qt::Key_unknown) QTest::keyClick(box.focusWidget(), c.key);
+      ASSERT_NE(box.focusWidget(), nullptr);
+      EXPECT_EQ(box.focusWidget()->objectName(), c.focused);
+      for (QPushButton* button : box.findChildren<QPushButton*>()) {
+        ++looked;
+        EXPECT_EQ(button->isDefault(), button->objectName() == c.focused)
+            << button->objectName().toStdString();
+      }
+    });
+    (void)application.AskQuestion(kTitle, "Noch einmal?");
+    EXPECT_EQ(looked, 2);
+  }
+}
+
+// A failed build's message as the user meets it: a long heading, the
+// output with a rule of "=" and an unbroken run of "x", its last line last.
+std::string FailureText(int outputLines) {
+  std::string text =
+      "Die Firmware konnte nicht erstellt werden: \"CompileAs.bat\" endete mit dem Status 2.\r\n"
+      "\r\nDie letzten Zeilen seiner Ausgabe:";
+  for (int i = 1; i < outputLines; ++i) {
+    text += "\r\n";
+    text += i == 2   ? std::string(80, '=')
+            : i == 3 ? std::string(150, 'x')
+                     : "Zeile " + std::to_string(i);
+  }
+  return text + "\r\nmake: *** [all] Fehler 1";
+}
+
+// Each box keeps its frame inside the work area and shows its whole text,
+// wrapped where a line is too long (a word too long for a line anywhere in
+// it); it grows in height to its text, and only a text too high for the
+// screen scrolls, showing its end.
+TEST_F(QtWindowPolishTest, EveryBoxShowsItsWholeTextInsideTheWorkArea) {
+  Show();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const std::string longCaption = std::string(kTitle) + " - " + std::string(200, 'W');
+  struct {
+    const char* name;
+    std::string caption;
+    std::string text;
+    bool scrolls;
+  } cases[] = {
+      {"a failed build", kTitle, FailureText(4), false},
+      {"a caption wider than the screen", longCaption, "Kurz.", false},
+      {"more lines than the screen has room for", kTitle, FailureText(400), true},
+  };
+  for (const auto& c : cases) {
+    const std::function<void()> boxes[] = {
+        [&] { application.ShowErrorBox(c.caption, c.text); },
+        [&] { application.ShowWarningBox(c.caption, c.text); },
+        [&] { application.ShowMessageBox(c.caption, c.text); },
+        [&] { (void)application.AskQuestion(c.caption, c.text); },
+    };
+    for (const auto& show : boxes) {
+      QString kind;
+      BoxWatcher watcher([&](QWidget& box) {
+        kind = box.objectName();
+        SCOPED_TRACE(std::string(c.name) + " in " + kind.toStdString());
+        const QRect frame = box.frameGeometry();
+        EXPECT_TRUE(area.contains(frame))
+            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height() << " in " << area.width() << "x" << area.height();
+        QTextEdit* view = qttest::BoxTextView(box);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->toPlainText(), QString::fromStdString(c.text).replace(
+                                           QStringLiteral("\r\n"), QStringLiteral("\n")))
+            << "every character";
+        EXPECT_TRUE(box.rect().contains(QRect(view->mapTo(&box, QPoint(0, 0)), view->size())))
+            << "the text lies inside the box";
+        const int documentWidth = static_cast<int>(std::ceil(view->document()->idealWidth()));
+        EXPECT_LE(documentWidth, view->viewport()->width()) << "nothing is cut off at the right";
+        EXPECT_LE(view->viewport()->width(), area.width() / 2 + 1);
+        const int documentHeight = qttest::TextHeight(*view);
+        QScrollBar* bar = view->verticalScrollBar();
+        if (c.scrolls) {
+          EXPECT_GT(documentHeight, view->viewport()->height());
+          EXPECT_TRUE(bar->isVisible());
+          EXPECT_EQ(bar->value(), bar->maximum()) << "the last lines are in view";
+        } else {
+          EXPECT_LE(documentHeight, view->viewport()->height())
+              << "every line is in view; view " << view->width() << "x" << view->height()
+              << ", viewport " << view->viewport()->width() << ", text width "
+              << view->document()->textWidth();
+          EXPECT_FALSE(bar->isVisible());
+        }
+      });
+      show();
+      EXPECT_EQ(watcher.boxes, 1) << c.name << " " << kind.toStdString();
+    }
   }
 }
 

@@ -79,6 +79,10 @@ BoxInfo ReadBox(HWND box) {
       }
     } else if (_wcsicmp(kind.c_str(), L"Button") == 0) {
       info.buttons.push_back(TextOf(child));
+    } else if (_wcsicmp(kind.c_str(), L"Edit") == 0 && (style & ES_READONLY) != 0) {
+      // A text too high for the screen, in a control that scrolls.
+      info.text += TextOf(child);
+      info.textStyle = style;
     }
   }
   return info;
@@ -104,6 +108,14 @@ const char* AnswerName(Answer answer) {
       return "Alt+F4";
     case Answer::ClickYes:
       return "Ja button";
+    case Answer::TabEnter:
+      return "Tab, Enter";
+    case Answer::TabEscape:
+      return "Tab, Esc";
+    case Answer::TabTabEnter:
+      return "Tab, Tab, Enter";
+    case Answer::ShiftTabEnter:
+      return "Shift+Tab, Enter";
   }
   return "?";
 }
@@ -133,6 +145,28 @@ void AnswerBox(HWND box, Answer answer) {
     case Answer::ClickYes:
       ::PostMessageW(::GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
       break;
+    case Answer::TabEnter:
+    case Answer::TabEscape:
+    case Answer::TabTabEnter:
+    case Answer::ShiftTabEnter: {
+      // Each Tab goes through the box's dialog manager as its own loop
+      // would hand it on (the box runs on this thread); Enter or Esc then
+      // goes to wherever the focus is.
+      const bool shift = answer == Answer::ShiftTabEnter;
+      for (int i = 0, tabs = answer == Answer::TabTabEnter ? 2 : 1; i < tabs; ++i) {
+        BYTE keys[256] = {};
+        ::GetKeyboardState(keys);
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        ::SetKeyboardState(keys);
+        MSG msg{::GetFocus(), WM_KEYDOWN, VK_TAB, 1, 0, {}};
+        ::IsDialogMessageW(box, &msg);
+        keys[VK_SHIFT] = 0;
+        ::SetKeyboardState(keys);
+      }
+      keyTarget = ::GetFocus();
+      ::PostMessageW(keyTarget, WM_KEYDOWN, answer == Answer::TabEscape ? VK_ESCAPE : VK_RETURN, 1);
+      break;
+    }
   }
 }
 

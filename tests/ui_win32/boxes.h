@@ -14,7 +14,7 @@ namespace uiwin32test {
 struct BoxInfo {
   HWND hwnd = nullptr;
   std::wstring caption;
-  std::wstring text;                  // the text of its (non-icon) static controls
+  std::wstring text;  // the text of its (non-icon) static controls, or of its read-only edit
   std::vector<std::wstring> buttons;  // the captions of its visible buttons
   HICON icon = nullptr;               // the icon it shows, if any
   LONG_PTR textStyle = 0;             // the style of the static holding the text
@@ -31,7 +31,20 @@ std::wstring TextOf(HWND hwnd);
 std::vector<HWND> DialogWindows(DWORD processId);
 
 // How a test closes a box, as a user would.
-enum class Answer { ClickOk, Enter, Escape, CloseBox, AltF4, ClickYes };
+// The last four move the focus with Tab or Shift+Tab first, then answer
+// with Enter or Esc wherever the focus is then (a box of this thread only).
+enum class Answer {
+  ClickOk,
+  Enter,
+  Escape,
+  CloseBox,
+  AltF4,
+  ClickYes,
+  TabEnter,
+  TabEscape,
+  TabTabEnter,
+  ShiftTabEnter
+};
 const char* AnswerName(Answer answer);
 
 // Posts the messages a user's answer produces to the box (any process).

@@ -126,9 +126,14 @@ class Win32Driver final : public Driver {
   std::vector<Box> Answering(const std::function<void()>& action, Reply reply) override {
     std::vector<Box> seen;
     {
-      const uiwin32test::Answer answer = reply == Reply::Yes      ? uiwin32test::Answer::ClickYes
-                                         : reply == Reply::Escape ? uiwin32test::Answer::Escape
-                                                                  : uiwin32test::Answer::Enter;
+      using uiwin32test::Answer;
+      const Answer answer = reply == Reply::Yes             ? Answer::ClickYes
+                            : reply == Reply::Escape        ? Answer::Escape
+                            : reply == Reply::TabEnter      ? Answer::TabEnter
+                            : reply == Reply::TabEscape     ? Answer::TabEscape
+                            : reply == Reply::TabTabEnter   ? Answer::TabTabEnter
+                            : reply == Reply::ShiftTabEnter ? Answer::ShiftTabEnter
+                                                            : Answer::Enter;
       // What only the box's own window tells, read while it is shown.
       struct WhileShown {
         bool othersDisabled;

@@ -6,7 +6,8 @@
 # as a mouse makes them) hit every control of the main window and the box's
 # OK button; the box after a build takes the focus, has no taskbar entry,
 # and Alt+F4 closes it, not the main window; the one taskbar entry carries
-# the application title.
+# the application title; a box leaves room for its whole caption as IceWM
+# draws it.
 # Usage: window_manager_test.sh PROGRAM PROBE   (FT_WINE_STATE set)
 set -euo pipefail
 program=$1
@@ -21,6 +22,12 @@ trap stop_all EXIT
 . "$here/../support/xvfb.sh"
 start_xvfb "${FT_XVFB_DISPLAY:-230}" "$work/xvfb.log" || fail "could not start Xvfb on a free display"
 export DISPLAY=$xvfb_display
+# IceWM draws captions in a face of its own; the test names it, so that it
+# can measure a caption as IceWM draws it.
+title_face="Liberation Sans"
+title_pixels=16
+mkdir -p "$work/home/.icewm"
+echo "TitleFontNameXft=\"$title_face:bold:pixelsize=$title_pixels\"" >"$work/home/.icewm/preferences"
 start_icewm "$work/home" "$work/icewm.log" || fail "IceWM did not start"
 wait_for 'xprop -root _NET_WORKAREA 2>/dev/null | grep -q "="' || fail "IceWM gave no work area"
 
@@ -152,8 +159,35 @@ build
 click "$box" "$title" OK
 wait_for '[ -z "$(window_line "$title")" ]' || fail "a click on OK did not close the box"
 
+# A box with a short text is as wide as its caption asks, and IceWM draws
+# the caption with its own face, icon, buttons and margins: the frame leaves
+# room for the whole caption in that face and three title-bar squares (the
+# window menu, the close box and one more).
+click_line "$main" "$(field)"
+xdotool key End $(printf 'BackSpace %.0s' $(seq 1 24))
+xdotool type ABC
+wait_for '[ "$(serial)" = ABC ]' 5 || fail "the serial field did not take \"ABC\": \"$(serial)\""
+click "$main" Firmwaretool "Firmware erstellen..."
+wait_for '[ -n "$(window_line "$title")" ]' 30 || fail "no box for a short serial: $(probe)"
+refusal=""
+wait_for 'refusal=$(for w in $(xdotool search --name "^$title\$"); do
+    xprop -id "$w" WM_TRANSIENT_FOR 2>/dev/null | grep -q "# $(printf "0x%x" "$main")\$" && echo "$w"; done | head -n 1); [ -n "$refusal" ]' ||
+  fail "the box for a short serial is not transient for the main window"
+wait_for 'xprop -id "$refusal" _NET_FRAME_EXTENTS 2>/dev/null | grep -q "="' || fail "IceWM gave the box no frame"
+read -r left right top bottom <<<"$(xprop -id "$refusal" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,/ /g')"
+client_width=$(xwininfo -id "$refusal" | awk '/^ *Width:/ { print $2 }')
+caption_width=$(wine "$probe_program" width "$title_face" "$title_pixels" "$title" 2>/dev/null | tr -d '\r')
+[[ "$caption_width" =~ ^[0-9]+$ ]] || fail "the probe measured no caption: \"$caption_width\""
+frame_width=$((client_width + left + right))
+needed=$((caption_width + 3 * (top - bottom)))
+[ "$frame_width" -ge "$needed" ] ||
+  fail "the box's frame is $frame_width px wide; IceWM's caption needs $needed px ($caption_width px of text, a title bar of $((top - bottom)) px)"
+xdotool key Return
+wait_for '[ -z "$(window_line "$title")" ]' || fail "Enter did not close the box for a short serial"
+
 wmctrl -i -c "$main"
 wait_for '! kill -0 "$program_pid" 2>/dev/null' 20 || fail "closing the window did not end the program"
 program_pid=""
 echo "OK: under IceWM every click hit its control, the box took the focus without a taskbar entry" \
-  "and closed with Alt+F4 and with OK; one taskbar entry with the application title"
+  "and closed with Alt+F4 and with OK; one taskbar entry with the application title;" \
+  "a box $frame_width px wide for a caption that needs $needed px"

@@ -161,14 +161,99 @@ TEST_F(Win32WindowPolishTest, TheMessageBoxIsWideEnoughForItsWholeCaption) {
     EXPECT_EQ(answerer.boxes[0].caption, kTitle);
     EXPECT_GE(WidthOf(answerer.boxes[0].frame), FrameWidthForCaption(kTitle, 96));
   }
-  // The error box is the system's own; what it makes of the caption is
-  // recorded, not judged.
+  // The error box too.
   BoxAnswerer answerer;
   application.ShowErrorBox(Narrow(kTitle), "Zugriff verweigert.");
   ASSERT_EQ(answerer.boxes.size(), 1u);
-  std::printf(
-      "the system's error box with a short text at 96 dpi: %d px wide, the caption needs %d px\n",
-      WidthOf(answerer.boxes[0].frame), FrameWidthForCaption(kTitle, 96));
+  EXPECT_GE(WidthOf(answerer.boxes[0].frame), FrameWidthForCaption(kTitle, 96));
+}
+
+// Whether `label` shows the whole `text` in `font`: drawn as the static draws
+// it, no line is wider than the label (a word too long for a line would run
+// off its right edge) and all lines fit in its height; a read-only edit (a
+// text too high for the screen) scrolls and shows the text's end.
+void ExpectWholeTextShown(HWND label, HFONT font, const std::wstring& text) {
+  ASSERT_NE(label, nullptr);
+  RECT client{};
+  ::GetClientRect(label, &client);
+  HDC dc = ::GetDC(label);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(dc, &metrics);
+  const LONG_PTR style = ::GetWindowLongPtrW(label, GWL_STYLE);
+  RECT needed{0, 0, client.right, 0};
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS |
+                  ((style & SS_EDITCONTROL) != 0 ? DT_EDITCONTROL : 0));
+  ::SelectObject(dc, old);
+  ::ReleaseDC(label, dc);
+  wchar_t kind[16] = {};
+  ::GetClassNameW(label, kind, 16);
+  if (_wcsicmp(kind, L"Edit") == 0) {
+    EXPECT_TRUE(style & ES_READONLY);
+    EXPECT_TRUE(style & WS_VSCROLL);
+    const auto lines = ::SendMessageW(label, EM_GETLINECOUNT, 0, 0);
+    const auto first = ::SendMessageW(label, EM_GETFIRSTVISIBLELINE, 0, 0);
+    EXPECT_GE(first + client.bottom / metrics.tmHeight, lines) << "the end is in view";
+    return;
+  }
+  EXPECT_LE(needed.right, client.right) << "a line runs off the right edge";
+  EXPECT_LE(needed.bottom, client.bottom) << "a line is cut off below";
+}
+
+// Whether the frame lies inside the work area.
+void ExpectInsideWorkArea(const RECT& frame) {
+  RECT area{};
+  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  EXPECT_TRUE(frame.left >= area.left && frame.top >= area.top && frame.right <= area.right &&
+              frame.bottom <= area.bottom)
+      << "frame " << frame.left << "," << frame.top << " - " << frame.right << "," << frame.bottom
+      << ", work area " << area.right << " x " << area.bottom;
+}
+
+// A failed build's message as the user meets it: a long heading, a rule of
+// "=", an unbroken run of "x", the last line last; `lines` more lines of
+// output before its end.
+std::string FailureText(int lines) {
+  std::string text =
+      "Die Firmware konnte nicht erstellt werden: \"CompileAs.bat\" endete mit dem Status 2.\r\n"
+      "\r\nDie letzten Zeilen seiner Ausgabe:\r\n" +
+      std::string(80, '=') + "\r\n" + std::string(150, 'x');
+  for (int i = 1; i <= lines; ++i) text += "\r\nZeile " + std::to_string(i);
+  return text + "\r\nmake: *** [all] Fehler 1";
+}
+
+TEST_F(Win32WindowPolishTest, EveryBoxShowsItsWholeTextInsideTheWorkArea) {
+  Show();
+  const std::string longCaption = Narrow(kTitle) + " - " + std::string(200, 'W');
+  struct {
+    const char* name;
+    std::string caption, text;
+  } cases[] = {
+      {"a failed build", Narrow(kTitle), FailureText(3)},
+      {"a caption wider than the screen", longCaption, "Kurz."},
+      {"more lines than the screen has room for", Narrow(kTitle), FailureText(400)},
+  };
+  for (const auto& c : cases) {
+    const std::function<void()> boxes[] = {
+        [&] { application.ShowErrorBox(c.caption, c.text); },
+        [&] { application.ShowWarningBox(c.caption, c.text); },
+        [&] { application.ShowMessageBox(c.caption, c.text); },
+        [&] { (void)application.AskQuestion(c.caption, c.text); },
+    };
+    for (std::size_t i = 0; i < std::size(boxes); ++i) {
+      SCOPED_TRACE(std::string(c.name) + ", box " + std::to_string(i));
+      BoxAnswerer answerer({Answer::Escape}, [&](const BoxInfo& box) {
+        ExpectInsideWorkArea(box.frame);
+        EXPECT_EQ(Narrow(box.text), c.text) << "every character";
+        HWND label = ::GetDlgItem(box.hwnd, ui::win32::kMessageTextId);
+        ExpectWholeTextShown(
+            label, reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)), Widen(c.text));
+      });
+      boxes[i]();
+      EXPECT_EQ(answerer.boxes.size(), 1u);
+    }
+  }
 }
 
 // Folder names of many lengths, of wide and narrow letters: the success text
@@ -322,17 +407,38 @@ TEST(Win32ProgramPolishTest, At144DpiTheProgramsMessageBoxShowsItsWholeCaption) 
   EXPECT_GE(WidthOf(message.frame), FrameWidthForCaption(kTitle, 144));
   program->Answer(refusal);
 
-  // The error box is the system's own; what it makes of the caption is
-  // recorded, not judged.
   HWND error = program->CreateFirmware(L"ABCDEFGH12345678");
   ASSERT_NE(error, nullptr);
   const BoxInfo stop = ReadBox(error);
   EXPECT_EQ(stop.caption, kTitle);
   EXPECT_NE(stop.icon, nullptr);
-  RecordProperty("error_box_frame_width", WidthOf(stop.frame));
-  RecordProperty("caption_needs", FrameWidthForCaption(kTitle, 144));
-  std::printf("the system's error box at 144 dpi: %d px wide, the caption needs %d px\n",
-              WidthOf(stop.frame), FrameWidthForCaption(kTitle, 144));
+  EXPECT_GE(WidthOf(stop.frame), FrameWidthForCaption(kTitle, 144)) << "the error box too";
+  program->Answer(error);
+}
+
+TEST(Win32ProgramPolishTest, At144DpiTheErrorBoxShowsAPathTooLongForALineWithinTheWorkArea) {
+  // The header cannot be written where a folder of its name stands; the
+  // error names the path, one word far longer than a line.
+  testsupport::TempFolder folder(std::string(100, 'x'));
+  testsupport::MakeFolder(firmware::HeaderFilePath(folder.Path()));
+  const auto program = StartAt144Dpi(folder);
+  ASSERT_NE(program->Main(), nullptr) << "the program did not start";
+  ASSERT_EQ(ClientWidth(*program), ::MulDiv(337, 144, 96)) << "the program runs at 144 dpi";
+  HWND error = program->CreateFirmware(L"ABCDEFGH12345678");
+  ASSERT_NE(error, nullptr);
+  const BoxInfo stop = ReadBox(error);
+  EXPECT_NE(Narrow(stop.text).find(std::string(100, 'x')), std::string::npos) << Narrow(stop.text);
+  ExpectInsideWorkArea(stop.frame);
+  EXPECT_GE(WidthOf(stop.frame), FrameWidthForCaption(kTitle, 144));
+  // Measured in the program's dialog font at 144 dpi.
+  LOGFONTW dialogFont{};
+  dialogFont.lfHeight = -::MulDiv(8, 144, 72);
+  dialogFont.lfWeight = FW_NORMAL;
+  dialogFont.lfCharSet = DEFAULT_CHARSET;
+  std::wcscpy(dialogFont.lfFaceName, L"MS Shell Dlg");
+  HFONT font = ::CreateFontIndirectW(&dialogFont);
+  ExpectWholeTextShown(::GetDlgItem(error, ui::win32::kMessageTextId), font, stop.text);
+  ::DeleteObject(font);
   program->Answer(error);
 }
 

@@ -6,9 +6,13 @@
 //   window HWND OWNER CLIENT_X CLIENT_Y ACTIVE CAPTION
 //   control CLASS LEFT TOP WIDTH HEIGHT CHECKED FOCUSED TEXT
 // Numbers are decimal, texts UTF-8; a window without owner has owner 0.
+// Called as "window_probe width FACE PIXELS TEXT" it prints instead how wide
+// TEXT is in the bold face FACE of that many pixels (as a window manager
+// draws a caption), measured by the system's font engine.
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -51,7 +55,24 @@ void PrintControls(HWND main, HWND focus) {
 
 }  // namespace
 
-int main() {
+int wmain(int argc, wchar_t** argv) {
+  if (argc == 5 && std::wstring(argv[1]) == L"width") {
+    LOGFONTW face{};
+    face.lfHeight = -std::wcstol(argv[3], nullptr, 10);
+    face.lfWeight = FW_BOLD;
+    face.lfCharSet = DEFAULT_CHARSET;
+    std::wcsncpy(face.lfFaceName, argv[2], LF_FACESIZE - 1);
+    HFONT font = ::CreateFontIndirectW(&face);
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, argv[4], static_cast<int>(std::wcslen(argv[4])), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    ::DeleteObject(font);
+    std::printf("%ld\n", size.cx);
+    return 0;
+  }
   Probe probe;
   ::EnumWindows(&CollectTopLevel, reinterpret_cast<LPARAM>(&probe));
   for (HWND window : probe.windows) {

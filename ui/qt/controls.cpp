@@ -50,6 +50,28 @@ class PushButton final : public QPushButton {
   }
 };
 
+// An edit field that types nothing for Alt with a letter or a digit, as a
+// Windows edit control does: such a key is an access key, and when nothing
+// answers it the serial must stay as it was. Access keys of other controls
+// are taken before the field sees the key; AltGr (Ctrl+Alt on Windows
+// keyboards) still types its characters.
+class LineEdit final : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const QString text = event->text();
+    if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && text.size() == 1 &&
+        text.front().isLetterOrNumber()) {
+      event->ignore();
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
+  }
+};
+
 // A radio item that takes a click anywhere on its area,
 // not only on its circle and text, and whose arrow keys go round the group:
 // from the last item to the first and back, each move a click.
@@ -130,7 +152,7 @@ QtEdit::QtEdit(const ui::ControlProperties& p, QWidget* parent, ui::Application&
     : name_(p.name),
       application_(application),
       reported_(ToQString(p.text)),
-      edit_(new QLineEdit(parent)) {
+      edit_(new LineEdit(parent)) {
   edit_->setObjectName(ToQString(p.name));
   edit_->setGeometry(ScaledRect(p.bounds));
   edit_->setFocusPolicy(Qt::StrongFocus);

@@ -10,11 +10,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpacerItem>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <climits>
+#include <cmath>
 #include <vector>
 
 #include "ui/qt/qt_accessibility.h"
@@ -33,6 +37,109 @@ QString BoxText(const std::string& text) {
   return q;
 }
 
+// The primary screen's area for windows (the screen less its panels).
+QRect WorkArea() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, Scaled(1024), Scaled(768));
+}
+
+// A box's text: read-only, drawn like a label on the box's background. Lines
+// wider than half the screen wrap at word boundaries, and a word too long
+// for a line (a row of "=", say) anywhere in it, so that no character is
+// cut off. The view is as wide as its widest line and as high as all its
+// lines, until FitIntoWorkArea gives it a scroll bar.
+QTextEdit* MakeBoxText(QWidget& box, const QString& text) {
+  auto* view = new QTextEdit(&box);
+  view->setObjectName(QStringLiteral("MessageText"));
+  view->setReadOnly(true);
+  view->setTextInteractionFlags(Qt::NoTextInteraction);
+  view->setFocusPolicy(Qt::NoFocus);
+  view->setFrameShape(QFrame::NoFrame);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view->setLineWrapMode(QTextEdit::WidgetWidth);
+  view->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QPalette palette = view->palette();
+  palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+  view->setPalette(palette);
+  view->document()->setDocumentMargin(0);
+  view->setPlainText(text);
+
+  // Measured in the font the view will draw in, once the style had its say.
+  box.ensurePolished();
+  view->ensurePolished();
+  const QFontMetrics metrics(view->document()->defaultFont());
+  int widest = 0;
+  for (const QString& line : text.split(QChar('\n')))
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  const int width = std::clamp(widest + 1, 1, WorkArea().width() / 2);
+  // Laid out apart from the view, which lays out its text again for its
+  // own width whenever it changes.
+  QTextDocument measured;
+  measured.setDefaultFont(view->document()->defaultFont());
+  measured.setDocumentMargin(0);
+  measured.setDefaultTextOption(view->document()->defaultTextOption());
+  measured.setPlainText(text);
+  measured.setTextWidth(width);
+  const int height = static_cast<int>(std::ceil(measured.size().height()));
+  view->setFixedSize(width, std::max(height, metrics.height()));
+  return view;
+}
+
+// Keeps the box inside the work area, its frame included: where all of its
+// text is too high for the screen, the text scrolls, with the lines nearest
+// the end (where a build's output ends) in view.
+void FitIntoWorkArea(QWidget& box, QTextEdit& view) {
+  box.layout()->activate();
+  const QRect area = WorkArea();
+  // The window manager's frame is not known before the box is shown; a
+  // title bar and a border are about this much.
+  const int frame = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box) + Scaled(12);
+  const int rest = box.layout()->totalMinimumSize().height() - view.height();
+  const int room = area.height() - frame - rest;
+  if (view.height() <= room) return;
+  const int lines = QFontMetrics(view.font()).lineSpacing();
+  const int bar = box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &view);
+  view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  view.setFixedSize(view.width() + bar, std::max(room, 3 * lines));
+  // The caret at the end keeps the end in view.
+  view.moveCursor(QTextCursor::End);
+}
+
+// The width of the strut that makes room for the whole caption, in a box
+// whose layout has `sides` besides: never so wide that the box leaves the
+// work area.
+int CaptionStrut(const QString& caption, int sides) {
+  return std::max(
+      0, std::min(ClientWidthForCaption(caption), WorkArea().width() - Scaled(16)) - sides);
+}
+
+// Qt's message box sizes itself whenever its layout changes, from its own
+// label's wish; this one takes the size its layout needs, the text view's.
+class SystemStyleBox final : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  bool event(QEvent* event) override {
+    const bool handled = QMessageBox::event(event);
+    if (event->type() == QEvent::LayoutRequest) TakeLayoutSize();
+    return handled;
+  }
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    TakeLayoutSize();
+  }
+
+ private:
+  void TakeLayoutSize() {
+    if (layout() == nullptr) return;
+    layout()->activate();
+    const QSize needed = layout()->totalMinimumSize();
+    if (size() != needed) setFixedSize(needed);
+  }
+};
+
 // Runs a modal box centred on the screen, in front and active, with no
 // taskbar entry of its own. Shown first, the box has its final size when it
 // is centred; exec() then only runs its loop. How the box was closed does
@@ -48,8 +155,9 @@ void ShowModalCentred(QDialog& box) {
 }  // namespace
 
 // The message display and the question: the text, in full, and the buttons
-// centred below it, `preferred` the default (Enter), `cancel` the answer of
-// Esc and the close box. Returns the index of the button pressed.
+// centred below it, the focus on `preferred`, Enter pressing the focused
+// button, `cancel` the answer of Esc and the close box. Returns the index of
+// the button pressed.
 int QtApplication::RunTextBox(const std::string& caption, const std::string& text, const char* name,
                               const std::vector<QString>& buttons, std::size_t preferred,
                               std::size_t cancel) {
@@ -62,26 +170,7 @@ int QtApplication::RunTextBox(const std::string& caption, const std::string& tex
 
   const int kSideMargin = Scaled(16);
   const QString shown = BoxText(text);
-  auto* label = new QLabel(&box);
-  label->setObjectName(QStringLiteral("MessageText"));
-  label->setTextFormat(Qt::PlainText);
-  label->setTextInteractionFlags(Qt::NoTextInteraction);
-  label->setWordWrap(true);
-  label->setText(shown);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-  // Lines wider than half the screen wrap at word boundaries; the box grows
-  // to the text.
-  const QFontMetrics metrics(label->font());
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const int limit = screen != nullptr ? screen->availableGeometry().width() / 2 : Scaled(640);
-  int widest = 0;
-  for (const QString& line : shown.split(QChar('\n')))
-    widest = std::max(widest, metrics.horizontalAdvance(line));
-  const int width = std::min(widest + 1, limit);
-  const QRect needed = metrics.boundingRect(QRect(0, 0, width, INT_MAX / 2),
-                                            Qt::TextWordWrap | Qt::AlignLeft, shown);
-  label->setFixedSize(std::max(width, needed.width()), std::max(needed.height(), metrics.height()));
+  QTextEdit* view = MakeBoxText(box, shown);
 
   int pressed = static_cast<int>(cancel);
   auto* row = new QHBoxLayout();
@@ -91,7 +180,10 @@ int QtApplication::RunTextBox(const std::string& caption, const std::string& tex
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     auto* button = new QPushButton(buttons[i], &box);
     button->setObjectName(buttons[i]);
-    button->setAutoDefault(i == preferred);
+    // As in a native dialog: Enter presses the button with the focus, which
+    // alone looks like the default then; `preferred` is the default while
+    // no other button has the focus.
+    button->setAutoDefault(true);
     button->setDefault(i == preferred);
     button->setMinimumWidth(Scaled(75));
     QObject::connect(button, &QPushButton::clicked, &box, [&box, &pressed, i] {
@@ -107,11 +199,12 @@ int QtApplication::RunTextBox(const std::string& caption, const std::string& tex
   column->setSizeConstraint(QLayout::SetFixedSize);
   column->setContentsMargins(kSideMargin, Scaled(16), kSideMargin, Scaled(12));
   column->setSpacing(Scaled(16));
-  column->addWidget(label);
+  column->addWidget(view);
   // Wide enough, too, for the whole caption in a title bar.
-  column->addItem(new QSpacerItem(ClientWidthForCaption(ToQString(caption)) - 2 * kSideMargin, 0,
+  column->addItem(new QSpacerItem(CaptionStrut(ToQString(caption), 2 * kSideMargin), 0,
                                   QSizePolicy::Fixed, QSizePolicy::Minimum));
   column->addLayout(row);
+  FitIntoWorkArea(box, *view);
   if (focused != nullptr) focused->setFocus(Qt::OtherFocusReason);
   AnnounceBox(box, shown);
 
@@ -138,20 +231,32 @@ void QtApplication::ShowErrorBox(const std::string& caption, const std::string& 
 
 void QtApplication::ShowSystemStyleBox(const std::string& caption, const std::string& text,
                                        int icon, const char* name) {
-  QMessageBox box(static_cast<QMessageBox::Icon>(icon), ToQString(caption), BoxText(text),
-                  QMessageBox::Ok, BoxOwner());
+  const QString shown = BoxText(text);
+  SystemStyleBox box(static_cast<QMessageBox::Icon>(icon), ToQString(caption), shown,
+                     QMessageBox::Ok, BoxOwner());
   box.setObjectName(QString::fromLatin1(name));
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
-  // Qt sizes the box to its layout: a strut across it makes room for the
-  // whole caption.
-  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+  // The text in a view of our own in the place of Qt's label, which cuts off
+  // a word too long for its width and cannot scroll; a strut across the box
+  // makes room for the whole caption.
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (grid != nullptr && label != nullptr && grid->indexOf(label) >= 0) {
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+    QTextEdit* view = MakeBoxText(box, shown);
+    label->hide();
+    grid->removeWidget(label);
+    grid->addWidget(view, row, column, rows, columns);
     const QMargins margins = grid->contentsMargins();
-    const int strut = ClientWidthForCaption(ToQString(caption)) - margins.left() - margins.right();
-    grid->addItem(new QSpacerItem(strut, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
-                  grid->rowCount(), 0, 1, grid->columnCount());
+    grid->addItem(
+        new QSpacerItem(CaptionStrut(ToQString(caption), margins.left() + margins.right()), 0,
+                        QSizePolicy::Fixed, QSizePolicy::Minimum),
+        grid->rowCount(), 0, 1, grid->columnCount());
+    FitIntoWorkArea(box, *view);
   }
   ShowModalCentred(box);
 }

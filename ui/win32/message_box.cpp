@@ -1,12 +1,12 @@
-// The boxes of the Win32 back end: the message display and the question,
-// modal dialogs built from a template in memory, with the text shown as it
-// is (no access keys) and one "OK" button that answers Enter, Esc, the close
-// box and Alt+F4 alike, or "Ja" and "Nein" with "Nein" the default and the
-// answer of Esc; and the error and warning boxes, the system's message box
-// with the stop or warning icon.
+// The boxes of the Win32 back end: modal dialogs built from a template in
+// memory, with the text shown as it is (no access keys) and one "OK" button
+// that answers Enter, Esc, the close box and Alt+F4 alike, or "Ja" and
+// "Nein" with "Nein" the default and the answer of Esc; the error and
+// warning boxes with the system's stop or warning icon beside the text, as
+// the system's message box has it. Unlike that box, each keeps inside the
+// work area and never cuts off a word too long for a line.
 #include <algorithm>
-#include <cstring>
-#include <cwchar>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/windows/wide_text.h"
@@ -73,15 +73,35 @@ class DialogTemplate {
   std::vector<WORD> words_;
 };
 
+constexpr int kIconId = 101;
+
 struct DialogContent {
   const std::wstring* text;
   bool question;
+  HICON icon;               // beside the text; none for nullptr
+  bool windowManagerFrame;  // an X window manager draws the frame (Wine)
 };
+
+// The width of `text` in `font`, measured in the window's device context.
+int TextWidthIn(HWND window, const LOGFONTW& font, const std::wstring& text) {
+  HFONT made = ::CreateFontIndirectW(&font);
+  HDC dc = ::GetDC(window);
+  HGDIOBJ old = ::SelectObject(dc, made);
+  SIZE size{0, 0};
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(window, dc);
+  ::DeleteObject(made);
+  return static_cast<int>(size.cx);
+}
 
 // The client width a window needs for its whole caption: the text in the
 // system's caption font, and beside it the icon and the caption buttons, as
-// the system's own message boxes allow for them.
-int ClientWidthForCaption(HWND window) {
+// the system's own message boxes allow for them. Where an X window manager
+// draws the frame, it draws the caption in a face of its own (more often
+// than not bold and of at least 12 points) with its own icon, buttons and
+// margins: the width allows for that too, generously.
+int ClientWidthForCaption(HWND window, bool windowManagerFrame) {
   const int length = ::GetWindowTextLengthW(window);
   std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
   caption.resize(
@@ -89,63 +109,121 @@ int ClientWidthForCaption(HWND window) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return 0;
-  HFONT font = ::CreateFontIndirectW(&metrics.lfCaptionFont);
-  HDC dc = ::GetDC(window);
-  HGDIOBJ old = ::SelectObject(dc, font);
-  SIZE text{0, 0};
-  ::GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
-  ::SelectObject(dc, old);
-  ::ReleaseDC(window, dc);
-  ::DeleteObject(font);
   // The icon and the close box, with a caption button's width of room at the
   // ends and between them.
   const int button = ::GetSystemMetrics(SM_CXSIZE);
-  return static_cast<int>(text.cx) + ::GetSystemMetrics(SM_CXSMICON) + 3 * button;
+  int width = TextWidthIn(window, metrics.lfCaptionFont, caption) +
+              ::GetSystemMetrics(SM_CXSMICON) + 3 * button;
+  if (windowManagerFrame) {
+    LOGFONTW face = metrics.lfCaptionFont;
+    face.lfWeight = FW_BOLD;
+    face.lfHeight =
+        -std::max(static_cast<LONG>(std::abs(face.lfHeight)), static_cast<LONG>(Scaled(16)));
+    // The window menu, three title buttons and room at the ends.
+    width = std::max(width, TextWidthIn(window, face, caption) + 4 * Scaled(24) + Scaled(24));
+  }
+  return width;
+}
+
+// The primary screen's work area (the screen less the taskbar).
+RECT WorkArea() {
+  RECT work{};
+  if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+    work = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  }
+  return work;
+}
+
+// The text with every line break as CR LF, as an edit control shows it.
+std::wstring WithCrLf(const std::wstring& text) {
+  std::wstring out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) out += L'\r';
+    out += text[i];
+  }
+  return out;
 }
 
 // Sizes the box to its text: lines wider than half the screen are wrapped at
-// word boundaries; the box is wide enough for its caption, the button centred
-// below, the box in the middle of the work area.
-void Layout(HWND dialog, const std::wstring& text) {
+// word boundaries, a word too long for a line anywhere in it (as an edit
+// control does); the box is wide enough for its caption, the button centred
+// below, the box in the middle of the work area and never larger than it.
+// A text too high for the work area is shown in a read-only edit control
+// that scrolls, its end (where a build's output ends) in view.
+void Layout(HWND dialog, const DialogContent& content) {
+  const std::wstring& text = *content.text;
   HWND label = ::GetDlgItem(dialog, kMessageTextId);
+  HWND icon = ::GetDlgItem(dialog, kIconId);
   std::vector<HWND> buttons;
   for (int id : {IDOK, IDYES, IDNO}) {
     if (HWND button = ::GetDlgItem(dialog, id)) buttons.push_back(button);
   }
   ::SetWindowTextW(label, text.c_str());
+  if (icon != nullptr) ::SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(content.icon), 0);
 
   // Measured as the label draws it: in its own device context and font.
   HFONT font = reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0));
   HDC dc = ::GetDC(label);
   HGDIOBJ old = ::SelectObject(dc, font);
-  RECT textRect{0, 0, ::GetSystemMetrics(SM_CXSCREEN) / 2, 0};
+  const int limit = ::GetSystemMetrics(SM_CXSCREEN) / 2;
+  RECT textRect{0, 0, limit, 0};
   ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
-              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | DT_EDITCONTROL);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(dc, &metrics);
   ::SelectObject(dc, old);
   ::ReleaseDC(label, dc);
 
+  const RECT area = WorkArea();
+  const DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_STYLE));
+  const DWORD exStyle = static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_EXSTYLE));
+  RECT frame{0, 0, 0, 0};
+  ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  const int frameWidth = frame.right - frame.left, frameHeight = frame.bottom - frame.top;
+
   const int margin = Scaled(kMargin), gap = Scaled(kGap);
   const int buttonWidth = Scaled(kButtonWidth), buttonHeight = Scaled(kButtonHeight);
-  const int textWidth = static_cast<int>(textRect.right - textRect.left);
-  const int textHeight = static_cast<int>(textRect.bottom - textRect.top);
+  const int iconSize = icon != nullptr ? ::GetSystemMetrics(SM_CXICON) : 0;
+  const int textLeft = margin + (icon != nullptr ? iconSize + gap : 0);
+  int textWidth = std::min(static_cast<int>(textRect.right - textRect.left), limit);
+  int textHeight = static_cast<int>(textRect.bottom - textRect.top);
   const int count = static_cast<int>(buttons.size());
   const int rowWidth = count * buttonWidth + (count - 1) * Scaled(kButtonGap);
+  const int belowText = gap + buttonHeight + margin;
+  const int roomHeight = (area.bottom - area.top) - frameHeight - margin - belowText;
+  if (textHeight > roomHeight) {
+    // Too high for the screen: the same text, read-only, in a control that
+    // scrolls, where the label was.
+    textHeight = std::max(roomHeight, 3 * static_cast<int>(metrics.tmHeight));
+    textWidth += ::GetSystemMetrics(SM_CXVSCROLL) + 2 * metrics.tmAveCharWidth;
+    ::DestroyWindow(label);
+    label =
+        ::CreateWindowExW(0, L"EDIT", WithCrLf(text).c_str(),
+                          WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0, 0, 0,
+                          0, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMessageTextId)),
+                          ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+  const int contentHeight = std::max(textHeight, iconSize);
   const int clientWidth =
-      std::max(std::max(textWidth, rowWidth) + 2 * margin, ClientWidthForCaption(dialog));
-  const int clientHeight = margin + textHeight + (textHeight > 0 ? gap : 0) + buttonHeight + margin;
+      std::min(std::max(std::max(textLeft + textWidth + margin, rowWidth + 2 * margin),
+                        ClientWidthForCaption(dialog, content.windowManagerFrame)),
+               static_cast<int>(area.right - area.left) - frameWidth);
+  const int clientHeight = margin + contentHeight + belowText;
 
-  ::MoveWindow(label, margin, margin, textWidth, textHeight, FALSE);
+  if (icon != nullptr) ::MoveWindow(icon, margin, margin, iconSize, iconSize, FALSE);
+  ::MoveWindow(label, textLeft, margin, textWidth, textHeight, FALSE);
+  if (::SendMessageW(label, EM_GETLINECOUNT, 0, 0) > 0) {
+    ::SendMessageW(label, EM_LINESCROLL, 0, ::SendMessageW(label, EM_GETLINECOUNT, 0, 0));
+  }
   for (int i = 0; i < count; ++i) {
     ::MoveWindow(buttons[static_cast<std::size_t>(i)],
                  (clientWidth - rowWidth) / 2 + i * (buttonWidth + Scaled(kButtonGap)),
                  clientHeight - margin - buttonHeight, buttonWidth, buttonHeight, FALSE);
   }
 
-  RECT frame{0, 0, clientWidth, clientHeight};
-  ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
-  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  ::SetWindowPos(dialog, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(dialog, nullptr, 0, 0, clientWidth + frameWidth, clientHeight + frameHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   CentreOnWorkArea(dialog);
 }
 
@@ -153,7 +231,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
   switch (message) {
     case WM_INITDIALOG: {
       const auto* content = reinterpret_cast<const DialogContent*>(lParam);
-      Layout(dialog, *content->text);
+      Layout(dialog, *content);
       BringToFrontWhenShown(dialog);
       if (!content->question) return TRUE;  // the focus goes to the OK button
       // A question starts on "Nein": Enter must not say yes by accident.
@@ -184,27 +262,42 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-void ShowMessageDialog(HWND owner, const std::wstring& caption, const std::wstring& text) {
+namespace {
+
+// A box of our own: the icon (if any), the text, "OK" or "Ja" and "Nein".
+INT_PTR RunDialog(HWND owner, const std::wstring& caption, const DialogContent& content) {
+  const WORD items =
+      static_cast<WORD>((content.icon != nullptr ? 1 : 0) + 1 + (content.question ? 2 : 1));
   DialogTemplate dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, caption,
-                        L"MS Shell Dlg", 8, 2);
-  dialog.AddItem(WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMessageTextId, kStaticAtom, L"");
-  dialog.AddItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK,
-                 kButtonAtom, L"OK");
-  DialogContent content{&text, false};
-  ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), dialog.Get(), owner, &DialogProc,
-                            reinterpret_cast<LPARAM>(&content));
+                        L"MS Shell Dlg", 8, items);
+  if (content.icon != nullptr)
+    dialog.AddItem(WS_CHILD | WS_VISIBLE | SS_ICON, kIconId, kStaticAtom, L"");
+  dialog.AddItem(WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kMessageTextId,
+                 kStaticAtom, L"");
+  if (content.question) {
+    dialog.AddItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, IDYES,
+                   kButtonAtom, L"Ja");
+    dialog.AddItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDNO, kButtonAtom,
+                   L"Nein");
+  } else {
+    dialog.AddItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK,
+                   kButtonAtom, L"OK");
+  }
+  return ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), dialog.Get(), owner, &DialogProc,
+                                   reinterpret_cast<LPARAM>(&content));
 }
 
-bool ShowQuestionDialog(HWND owner, const std::wstring& caption, const std::wstring& text) {
-  DialogTemplate dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, caption,
-                        L"MS Shell Dlg", 8, 3);
-  dialog.AddItem(WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMessageTextId, kStaticAtom, L"");
-  dialog.AddItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, IDYES, kButtonAtom,
-                 L"Ja");
-  dialog.AddItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDNO, kButtonAtom, L"Nein");
-  DialogContent content{&text, true};
-  return ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), dialog.Get(), owner, &DialogProc,
-                                   reinterpret_cast<LPARAM>(&content)) == IDYES;
+}  // namespace
+
+void ShowMessageDialog(HWND owner, const std::wstring& caption, const std::wstring& text,
+                       HICON icon, bool windowManagerFrame) {
+  RunDialog(owner, caption, DialogContent{&text, false, icon, windowManagerFrame});
+}
+
+bool ShowQuestionDialog(HWND owner, const std::wstring& caption, const std::wstring& text,
+                        bool windowManagerFrame) {
+  return RunDialog(owner, caption, DialogContent{&text, true, nullptr, windowManagerFrame}) ==
+         IDYES;
 }
 
 namespace {
@@ -245,51 +338,28 @@ class OtherWindowsDisabled {
 
 void Win32Application::ShowMessageBox(const std::string& caption, const std::string& text) {
   OtherWindowsDisabled disabled;
-  ShowMessageDialog(BoxOwner(), platform::Widen(caption), platform::Widen(text));
-}
-
-namespace {
-
-// The system's message box, placed as our own boxes are and brought to the
-// front: it is caught when it is first activated, then let go.
-HHOOK errorBoxHook = nullptr;
-
-LRESULT CALLBACK PlaceErrorBox(int code, WPARAM wParam, LPARAM lParam) {
-  const HHOOK hook = errorBoxHook;
-  wchar_t className[16] = {};
-  if (code == HCBT_ACTIVATE && ::GetClassNameW(reinterpret_cast<HWND>(wParam), className, 16) > 0 &&
-      std::wcscmp(className, L"#32770") == 0) {
-    HWND box = reinterpret_cast<HWND>(wParam);
-    ::UnhookWindowsHookEx(errorBoxHook);
-    errorBoxHook = nullptr;
-    CentreOnWorkArea(box);
-    BringToFrontWhenShown(box);
-  }
-  return ::CallNextHookEx(hook, code, wParam, lParam);
-}
-
-}  // namespace
-
-void Win32Application::ShowSystemBox(const std::string& caption, const std::string& text,
-                                     unsigned flags) {
-  OtherWindowsDisabled disabled;
-  errorBoxHook = ::SetWindowsHookExW(WH_CBT, &PlaceErrorBox, nullptr, ::GetCurrentThreadId());
-  ::MessageBoxW(BoxOwner(), platform::Widen(text).c_str(), platform::Widen(caption).c_str(), flags);
-  if (errorBoxHook != nullptr) ::UnhookWindowsHookEx(errorBoxHook);
-  errorBoxHook = nullptr;
+  ShowMessageDialog(BoxOwner(), platform::Widen(caption), platform::Widen(text), nullptr,
+                    system_ == WindowSystem::kWine);
 }
 
 void Win32Application::ShowErrorBox(const std::string& caption, const std::string& text) {
-  ShowSystemBox(caption, text, MB_OK | MB_ICONSTOP);
+  OtherWindowsDisabled disabled;
+  ::MessageBeep(MB_ICONHAND);
+  ShowMessageDialog(BoxOwner(), platform::Widen(caption), platform::Widen(text),
+                    ::LoadIconW(nullptr, IDI_HAND), system_ == WindowSystem::kWine);
 }
 
 void Win32Application::ShowWarningBox(const std::string& caption, const std::string& text) {
-  ShowSystemBox(caption, text, MB_OK | MB_ICONWARNING);
+  OtherWindowsDisabled disabled;
+  ::MessageBeep(MB_ICONEXCLAMATION);
+  ShowMessageDialog(BoxOwner(), platform::Widen(caption), platform::Widen(text),
+                    ::LoadIconW(nullptr, IDI_WARNING), system_ == WindowSystem::kWine);
 }
 
 bool Win32Application::AskQuestion(const std::string& caption, const std::string& text) {
   OtherWindowsDisabled disabled;
-  return ShowQuestionDialog(BoxOwner(), platform::Widen(caption), platform::Widen(text));
+  return ShowQuestionDialog(BoxOwner(), platform::Widen(caption), platform::Widen(text),
+                            system_ == WindowSystem::kWine);
 }
 
 }  // namespace ui::win32

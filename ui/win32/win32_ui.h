@@ -145,8 +145,6 @@ class Win32Application final : public ui::Application {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  // The system's message box with these MB_ flags, placed as our own boxes.
-  void ShowSystemBox(const std::string& caption, const std::string& text, unsigned flags);
 
   WindowSystem system_;
   std::string title_;
@@ -160,10 +158,15 @@ class Win32Application final : public ui::Application {
 inline constexpr int kMessageTextId = 100;
 
 // Shows the message display: our own modal dialog with the caption, the text
-// shown unchanged and one "OK" button, owned by `owner`.
-void ShowMessageDialog(HWND owner, const std::wstring& caption, const std::wstring& text);
+// shown unchanged and one "OK" button, owned by `owner`; the error and
+// warning boxes are the same with the system's icon beside the text.
+// `windowManagerFrame`: an X window manager draws the box's frame (Wine),
+// which needs more room for the caption.
+void ShowMessageDialog(HWND owner, const std::wstring& caption, const std::wstring& text,
+                       HICON icon = nullptr, bool windowManagerFrame = false);
 // The question: the same dialog with "Ja" and "Nein", "Nein" the default;
 // true for "Ja".
-bool ShowQuestionDialog(HWND owner, const std::wstring& caption, const std::wstring& text);
+bool ShowQuestionDialog(HWND owner, const std::wstring& caption, const std::wstring& text,
+                        bool windowManagerFrame = false);
 
 }  // namespace ui::win32
