@@ -3,7 +3,8 @@
 # folders of different names and with different umasks, runs
 # scripts/release.sh in each and compares the archives' sha256 sums, and
 # those of the program files inside them. Uncommitted changes are not part
-# of the check. Takes about a minute; not part of the regular tests.
+# of the check. Takes a few minutes; not part of scripts/test-all.sh, but
+# CI (.ci/run) runs it after the tests.
 #   check-reproducible.sh [WORK_DIR]   (default: a new temporary folder)
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)

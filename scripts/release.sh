@@ -34,8 +34,10 @@ bash cmake/make-deb.sh "build/linux-release/release-stage/firmwaretool-$version-
 
 # The Windows program is one file to hand on: keep it small. The bus check
 # (the package's identity from its header, the devices through SetupAPI,
-# their judgement and listing) took it from 340 to about 370 KiB.
-limit=$((376 * 1024))
+# their judgement and listing) took it from 340 to about 370 KiB, the boxes
+# that show their whole text at any resolution and the build's output as a
+# terminal shows it to about 376 KiB.
+limit=$((384 * 1024))
 exe=$(find build/windows-release/release-stage -maxdepth 2 -name Firmwaretool.exe -not -path '*/demo-package/*')
 size=$(stat -c %s "$exe")
 echo "Firmwaretool.exe: $size bytes, stripped (limit $limit)"
