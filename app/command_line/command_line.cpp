@@ -83,15 +83,118 @@ std::string KeyValue(std::string_view key, std::string_view value) {
   return line;
 }
 
+// Every option: its names, the name of its value ("" for none) and its line
+// in the usage. The parser and the usage are made from this table alone.
+enum class OptionId {
+  Serial,
+  Random,
+  Package,
+  Reuse,
+  KeyValue,
+  Bus,
+  RecordBus,
+  Help,
+  Version,
+  End
+};
+struct Option {
+  OptionId id;
+  std::string_view name;
+  std::string_view alias;  // another name ("/?" as Windows programs are asked), or ""
+  std::string_view value;
+  std::string_view help;
+};
+constexpr Option kOptions[] = {
+    {OptionId::Serial, "--serial", "", "SERIENNUMMER", kSerialHelp},
+    {OptionId::Random, "--random", "", "TYP", kRandomHelp},
+    {OptionId::Package, "--package", "", "ORDNER", kPackageHelp},
+    {OptionId::Reuse, "--reuse", "", "", kReuseHelp},
+    {OptionId::KeyValue, "--key-value", "", "", kKeyValueHelp},
+    {OptionId::Bus, "--bus", "", "", kBusHelp},
+    {OptionId::RecordBus, "--record-bus", "", "", kRecordBusHelp},
+    {OptionId::Help, "--help", "/?", "", kHelpHelp},
+    {OptionId::Version, "--version", "", "", kVersionHelp},
+    {OptionId::End, "--", "", "", kEndHelp},
+};
+
+const Option* FindOption(std::string_view name) {
+  for (const Option& option : kOptions) {
+    if (name == option.name || (!option.alias.empty() && name == option.alias)) return &option;
+  }
+  // A short name that scripts and users try first.
+  return name == "-h" ? FindOption("--help") : nullptr;
+}
+
+// Every exit status with its line in the usage, in the order of the numbers.
+struct StatusLine {
+  ExitStatus status;
+  std::string_view help;
+};
+constexpr StatusLine kStatusLines[] = {
+    {kBuilt, kBuiltHelp},
+    {kStartFailure, kStartFailureHelp},
+    {kUsage, kUsageHelp},
+    {kSerialRefused, kSerialRefusedHelp},
+    {kScriptMissing, kScriptMissingHelp},
+    {kPackageBusy, kPackageBusyHelp},
+    {kHeaderNotWritten, kHeaderNotWrittenHelp},
+    {kScriptNotStarted, kScriptNotStartedHelp},
+    {kBuildFailed, kBuildFailedHelp},
+    {kSerialUsed, kSerialUsedHelp},
+    {kNotVerified, kNotVerifiedHelp},
+    {kNotRecorded, kNotRecordedHelp},
+    {kLedgerBroken, kLedgerBrokenHelp},
+    {kScriptNotRunnable, kScriptNotRunnableHelp},
+    {kNotLocked, kNotLockedHelp},
+    {kOutputLost, kOutputLostHelp},
+    {kBusShared, kBusSharedHelp},
+    {kBusUnknown, kBusUnknownHelp},
+    {kBusUnreadable, kBusUnreadableHelp},
+};
+static_assert(std::size(kStatusLines) == kBusUnreadable + 1, "every status has its line");
+
+// The text with each {program} replaced by the program's name.
+std::string WithProgramName(std::string_view text) {
+  std::string filled;
+  constexpr std::string_view kPlaceholder = "{program}";
+  for (;;) {
+    const std::size_t at = text.find(kPlaceholder);
+    filled += text.substr(0, at);
+    if (at == std::string_view::npos) return filled;
+    filled += kProgramName;
+    text.remove_prefix(at + kPlaceholder.size());
+  }
+}
+
+// `head` padded to `column`, then the lines of `help`, each further one
+// indented to the column.
+std::string Entry(std::string head, std::size_t column, std::string_view help) {
+  head.resize(std::max(column, head.size() + 2), ' ');
+  for (;;) {
+    const std::size_t end = help.find('\n');
+    head += help.substr(0, end);
+    head += '\n';
+    if (end == std::string_view::npos) return head;
+    help.remove_prefix(end + 1);
+    head += std::string(column, ' ');
+  }
+}
+
 std::string UsageText() {
-  const char* name = kProgramName.data();
-  char text[sizeof kUsageText + 256];
-  std::snprintf(text, sizeof text, kUsageText, name, name, name, name, name, kBuilt, kStartFailure,
-                kUsage, kSerialRefused, kScriptMissing, kPackageBusy, kHeaderNotWritten,
-                kScriptNotStarted, kBuildFailed, kSerialUsed, kNotVerified, kNotRecorded,
-                kLedgerBroken, kScriptNotRunnable, kNotLocked, kOutputLost, kBusShared, kBusUnknown,
-                kBusUnreadable);
-  return text;
+  std::string text = WithProgramName(kUsageHead) + "\n";
+  for (const Option& option : kOptions) {
+    std::string head = "  " + std::string(option.name);
+    if (!option.alias.empty()) head += ", " + std::string(option.alias);
+    if (!option.value.empty()) head += " " + std::string(option.value);
+    text += Entry(head, 25, option.help);
+  }
+  text += "\n" + WithProgramName(kUsageOutput) + "\n" + std::string(kUsageStatuses);
+  char number[8];
+  for (const StatusLine& line : kStatusLines) {
+    std::snprintf(number, sizeof number, "  %2d", static_cast<int>(line.status));
+    text += Entry(number, 6, line.help);
+  }
+  return text + std::string(kUsageBusWell);
 }
 
 // The command line's side of the firmware command: the script's lines as
@@ -282,7 +385,7 @@ int LookAtBus(const std::string& folder, bool record) {
 Request Parse(const std::vector<std::string>& arguments) {
   Request request;
   const auto refuse = [&request](std::string text) {
-    request.refusedWindow = false;
+    request = Request{};
     request.action = Request::Action::Refused;
     request.refusal = std::move(text);
     return request;
@@ -290,73 +393,86 @@ Request Parse(const std::vector<std::string>& arguments) {
   std::optional<std::string> package;
   int serials = 0;
   bool optionsEnded = false;
+  bool help = false;
+  bool version = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string option = arguments[i];
+    std::string name = arguments[i];
     if (optionsEnded) {
       // The program takes options only: nothing may follow "--".
-      return refuse(std::string(kUnexpectedArgument) + option + std::string(kUnexpectedAfter));
-    }
-    if (option == "--") {
-      optionsEnded = true;
-      continue;
+      return refuse(std::string(kUnexpectedArgument) + name + std::string(kUnexpectedAfter));
     }
     std::optional<std::string> value;
-    if (const auto equals = option.find('='); option.rfind("--", 0) == 0 && equals != option.npos) {
-      value = option.substr(equals + 1);
-      option.resize(equals);
+    if (const auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != name.npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
     }
-    // "/?" is how Windows programs are asked for their help.
-    if (option == "--help" || option == "-h" || option == "/?") {
-      request.action = Request::Action::Help;
-      return request;
+    const Option* option = FindOption(name);
+    if (option == nullptr) {
+      return refuse(std::string(kUnknownOption) + name + std::string(kUnknownOptionAfter));
     }
-    if (option == "--version") {
-      request.action = Request::Action::Version;
-      return request;
+    if (option->value.empty() && value) {
+      return refuse(std::string(kTakesNoValue) + name + std::string(kTakesNoValueAfter));
     }
-    if (option == "--reuse" && !value) {
-      request.reuse = true;
-      continue;
-    }
-    if (option == "--key-value" && !value) {
-      request.keyValue = true;
-      continue;
-    }
-    if ((option == "--bus" || option == "--record-bus") && !value) {
-      request.action = Request::Action::Bus;
-      request.record = request.record || option == "--record-bus";
-      continue;
-    }
-    if (option != "--serial" && option != "--random" && option != "--package") {
-      return refuse(std::string(kUnknownOption) + option + std::string(kUnknownOptionAfter));
-    }
-    if (!value) {
-      if (option == "--package" && arguments.size() == 1) {
+    if (!option->value.empty() && !value) {
+      // "--package" alone is how a desktop entry without a folder starts
+      // the program.
+      if (option->id == OptionId::Package && arguments.size() == 1) {
         request.action = Request::Action::AskForPackage;
         return request;
       }
       if (i + 1 >= arguments.size()) {
-        return refuse(std::string(kMissingValue) + option + std::string(kMissingValueAfter));
+        return refuse(std::string(kMissingValue) + name + std::string(kMissingValueAfter));
       }
       value = arguments[++i];
     }
-    if (option == "--package") {
-      if (package) return refuse(std::string(kTwoPackages));
-      package = *value;
-      continue;
+    switch (option->id) {
+      case OptionId::End:
+        optionsEnded = true;
+        break;
+      case OptionId::Help:
+        help = true;
+        break;
+      case OptionId::Version:
+        version = true;
+        break;
+      case OptionId::Reuse:
+        request.reuse = true;
+        break;
+      case OptionId::KeyValue:
+        request.keyValue = true;
+        break;
+      case OptionId::Bus:
+      case OptionId::RecordBus:
+        request.action = Request::Action::Bus;
+        request.record = request.record || option->id == OptionId::RecordBus;
+        break;
+      case OptionId::Package:
+        if (package) return refuse(std::string(kTwoPackages));
+        package = *value;
+        break;
+      case OptionId::Serial:
+      case OptionId::Random:
+        if (++serials > 1) return refuse(std::string(kTwoSerials));
+        if (request.action != Request::Action::Bus) request.action = Request::Action::Build;
+        if (option->id == OptionId::Serial) {
+          request.serial = *value;
+          break;
+        }
+        for (int type = 0; type < static_cast<int>(std::size(kTypeNames)); ++type) {
+          if (*value == kTypeNames[type]) request.randomType = type;
+        }
+        if (!request.randomType) {
+          return refuse(std::string(kUnknownType) + *value + std::string(kUnknownTypeAfter));
+        }
+        break;
     }
-    if (++serials > 1) return refuse(std::string(kTwoSerials));
-    if (request.action != Request::Action::Bus) request.action = Request::Action::Build;
-    if (option == "--serial") {
-      request.serial = *value;
-      continue;
-    }
-    for (int type = 0; type < static_cast<int>(std::size(kTypeNames)); ++type) {
-      if (*value == kTypeNames[type]) request.randomType = type;
-    }
-    if (!request.randomType) {
-      return refuse(std::string(kUnknownType) + *value + std::string(kUnknownTypeAfter));
-    }
+  }
+  // Asked for the help or the version, the program does nothing else, once
+  // every argument has been read.
+  if (help || version) {
+    Request shown;
+    shown.action = help ? Request::Action::Help : Request::Action::Version;
+    return shown;
   }
   if (request.action == Request::Action::Bus && (serials != 0 || request.reuse)) {
     return refuse(std::string(kBusWithBuild));

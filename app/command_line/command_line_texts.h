@@ -5,64 +5,89 @@
 
 namespace commandline {
 
-// %s: the program's name (five times), then the exit statuses' numbers in order.
-inline constexpr char kUsageText[] =
-    "Aufruf: %s [--package ORDNER] [--reuse] [--key-value] --serial SERIENNUMMER\n"
-    "        %s [--package ORDNER] [--key-value] --random TYP\n"
-    "        %s [--package ORDNER] --bus | --record-bus\n"
-    "        %s [--package ORDNER]\n"
-    "        %s --help | /? | --version\n"
+// The usage's head; {program} is the program's name. The options and the
+// exit statuses follow it, each made from its table.
+inline constexpr std::string_view kUsageHead =
+    "Aufruf: {program} [--package ORDNER] [--reuse] [--key-value] --serial SERIENNUMMER\n"
+    "        {program} [--package ORDNER] [--key-value] --random TYP\n"
+    "        {program} [--package ORDNER] --bus | --record-bus\n"
+    "        {program} [--package ORDNER]\n"
+    "        {program} --help | /? | --version\n"
     "\n"
     "Erstellt die Firmware eines Firmwarepakets mit einer Seriennummer von 16 Zeichen,\n"
     "ohne Fenster. Ohne --serial und --random öffnet sich das Fenster. Das Skript des\n"
     "Pakets ist CompileAs.bat, unter Linux CompileAs.sh (oder CompileAs.bat, wenn es\n"
-    "ein Shell-Skript ist).\n"
-    "\n"
-    "  --serial SERIENNUMMER  die Seriennummer (16 Zeichen)\n"
-    "  --random TYP           eine neue zufällige Seriennummer dieses Typs: decimal, hex,\n"
-    "                         letters (Großbuchstaben) oder letters-digits\n"
-    "                         (Großbuchstaben und Ziffern); sie wird zuerst ausgegeben\n"
-    "  --package ORDNER       das Firmwarepaket in ORDNER statt im Ordner des Programms\n"
-    "  --reuse                auch eine Seriennummer, die Seriennummern.csv schon nennt\n"
-    "                         oder ein angeschlossenes Interface schon hat\n"
-    "  --key-value            gibt auf der Standardausgabe nur die Zeilen serial=,\n"
-    "                         firmware=, sha256= und status= aus; alles andere geht auf\n"
-    "                         die Standardfehlerausgabe\n"
-    "  --bus                  listet die angeschlossenen Interfaces dieses Pakets mit ihren\n"
-    "                         Seriennummern und meldet doppelte und solche, die\n"
-    "                         Seriennummern.csv nicht nennt\n"
-    "  --record-bus           ebenso, und trägt die fehlenden in Seriennummern.csv ein\n"
-    "  --help, /?             zeigt diese Hilfe\n"
-    "  --version              zeigt den Namen und die Version\n"
-    "  --                     beendet die Optionen\n"
-    "\n"
+    "ein Shell-Skript ist).\n";
+inline constexpr std::string_view kUsageOutput =
     "Ausgabe: die Seriennummer, dann die Ausgabe des Skripts, dann die Meldung (bei\n"
     "Erfolg auf der Standardausgabe, sonst auf der Standardfehlerausgabe, jede Zeile\n"
-    "nach \"firmwaretool: \").\n"
-    "\n"
-    "Rückgabewerte:\n"
-    "  %2d  die Firmware wurde erstellt\n"
-    "  %2d  das Programm konnte nicht starten\n"
-    "  %2d  falscher Aufruf\n"
-    "  %2d  die Seriennummer wurde abgelehnt (Länge oder Zeichen)\n"
-    "  %2d  das Skript fehlt im Paket\n"
-    "  %2d  im Paket wird gerade eine andere Firmware erstellt\n"
-    "  %2d  usbdrv/usbconfig.h konnte nicht geschrieben werden\n"
-    "  %2d  das Skript konnte nicht gestartet werden\n"
-    "  %2d  das Skript ist fehlgeschlagen (sein eigener Status steht in der Meldung)\n"
-    "  %2d  die Seriennummer wurde schon vergeben (siehe Seriennummern.csv; --reuse)\n"
-    "  %2d  das Skript meldete Erfolg, aber output enthält keine neue Firmware mit ihr\n"
-    "  %2d  die Seriennummer konnte nicht in Seriennummern.csv eingetragen werden\n"
-    "  %2d  Seriennummern.csv kann nicht gelesen werden oder hat eine beschädigte Zeile\n"
-    "  %2d  CompileAs.bat ist eine Windows-Batchdatei, und CompileAs.sh fehlt (Linux)\n"
-    "  %2d  die Sperrdatei Firmwaretool.lock kann nicht angelegt oder geöffnet werden\n"
-    "  %2d  die Firmware wurde erstellt, die Ausgabe aber nicht vollständig geschrieben\n"
-    "  %2d  --bus: angeschlossene Interfaces teilen sich eine Seriennummer\n"
-    "  %2d  --bus: eine Seriennummer am Bus fehlt in Seriennummern.csv\n"
-    "  %2d  --bus: der Bus, usbdrv/usbconfig.h oder die Seriennummer eines Interfaces\n"
-    "      kann nicht gelesen werden\n"
+    "nach \"{program}: \").\n";
+inline constexpr std::string_view kUsageStatuses = "Rückgabewerte:\n";
+inline constexpr std::string_view kUsageBusWell =
     "Bei --bus bedeutet 0: alle angeschlossenen Interfaces haben eine eigene Seriennummer,\n"
     "die Seriennummern.csv nennt (auch wenn keines angeschlossen ist).\n";
+
+// What each option's line in the usage says; a line break goes on below it.
+inline constexpr std::string_view kSerialHelp = "die Seriennummer (16 Zeichen)";
+inline constexpr std::string_view kRandomHelp =
+    "eine neue zufällige Seriennummer dieses Typs: decimal, hex,\n"
+    "letters (Großbuchstaben) oder letters-digits\n"
+    "(Großbuchstaben und Ziffern); sie wird zuerst ausgegeben";
+inline constexpr std::string_view kPackageHelp =
+    "das Firmwarepaket in ORDNER statt im Ordner des Programms";
+inline constexpr std::string_view kReuseHelp =
+    "auch eine Seriennummer, die Seriennummern.csv schon nennt\n"
+    "oder ein angeschlossenes Interface schon hat";
+inline constexpr std::string_view kKeyValueHelp =
+    "gibt auf der Standardausgabe nur die Zeilen serial=,\n"
+    "firmware=, sha256= und status= aus; alles andere geht auf\n"
+    "die Standardfehlerausgabe";
+inline constexpr std::string_view kBusHelp =
+    "listet die angeschlossenen Interfaces dieses Pakets mit ihren\n"
+    "Seriennummern und meldet doppelte und solche, die\n"
+    "Seriennummern.csv nicht nennt";
+inline constexpr std::string_view kRecordBusHelp =
+    "ebenso, und trägt die fehlenden in Seriennummern.csv ein";
+inline constexpr std::string_view kHelpHelp = "zeigt diese Hilfe";
+inline constexpr std::string_view kVersionHelp = "zeigt den Namen und die Version";
+inline constexpr std::string_view kEndHelp = "beendet die Optionen";
+
+// What each exit status means, in the usage.
+inline constexpr std::string_view kBuiltHelp = "die Firmware wurde erstellt";
+inline constexpr std::string_view kStartFailureHelp = "das Programm konnte nicht starten";
+inline constexpr std::string_view kUsageHelp = "falscher Aufruf";
+inline constexpr std::string_view kSerialRefusedHelp =
+    "die Seriennummer wurde abgelehnt (Länge oder Zeichen)";
+inline constexpr std::string_view kScriptMissingHelp = "das Skript fehlt im Paket";
+inline constexpr std::string_view kPackageBusyHelp =
+    "im Paket wird gerade eine andere Firmware erstellt";
+inline constexpr std::string_view kHeaderNotWrittenHelp =
+    "usbdrv/usbconfig.h konnte nicht geschrieben werden";
+inline constexpr std::string_view kScriptNotStartedHelp =
+    "das Skript konnte nicht gestartet werden";
+inline constexpr std::string_view kBuildFailedHelp =
+    "das Skript ist fehlgeschlagen (sein eigener Status steht in der Meldung)";
+inline constexpr std::string_view kSerialUsedHelp =
+    "die Seriennummer wurde schon vergeben (siehe Seriennummern.csv; --reuse)";
+inline constexpr std::string_view kNotVerifiedHelp =
+    "das Skript meldete Erfolg, aber output enthält keine neue Firmware mit ihr";
+inline constexpr std::string_view kNotRecordedHelp =
+    "die Seriennummer konnte nicht in Seriennummern.csv eingetragen werden";
+inline constexpr std::string_view kLedgerBrokenHelp =
+    "Seriennummern.csv kann nicht gelesen werden oder hat eine beschädigte Zeile";
+inline constexpr std::string_view kScriptNotRunnableHelp =
+    "CompileAs.bat ist eine Windows-Batchdatei, und CompileAs.sh fehlt (Linux)";
+inline constexpr std::string_view kNotLockedHelp =
+    "die Sperrdatei Firmwaretool.lock kann nicht angelegt oder geöffnet werden";
+inline constexpr std::string_view kOutputLostHelp =
+    "die Firmware wurde erstellt, die Ausgabe aber nicht vollständig geschrieben";
+inline constexpr std::string_view kBusSharedHelp =
+    "--bus: angeschlossene Interfaces teilen sich eine Seriennummer";
+inline constexpr std::string_view kBusUnknownHelp =
+    "--bus: eine Seriennummer am Bus fehlt in Seriennummern.csv";
+inline constexpr std::string_view kBusUnreadableHelp =
+    "--bus: der Bus, usbdrv/usbconfig.h oder die Seriennummer eines Interfaces\n"
+    "kann nicht gelesen werden";
 
 inline constexpr std::string_view kProgramName = "firmwaretool";
 
@@ -76,6 +101,8 @@ inline constexpr std::string_view kKeyStatus = "status";
 // Each followed by the hint kSeeHelp.
 inline constexpr std::string_view kUnknownOption = "Unbekannte Option \"";
 inline constexpr std::string_view kUnknownOptionAfter = "\".";
+inline constexpr std::string_view kTakesNoValue = "Die Option \"";
+inline constexpr std::string_view kTakesNoValueAfter = "\" nimmt keinen Wert.";
 inline constexpr std::string_view kMissingValue = "Der Option \"";
 inline constexpr std::string_view kMissingValueAfter = "\" fehlt ihr Wert.";
 inline constexpr std::string_view kTwoSerials =

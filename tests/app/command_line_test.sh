@@ -187,9 +187,18 @@ folder without CompileAs.bat|--package "\$empty" --serial ABCDEFGH12345678
 bus and a build|--bus --serial ABCDEFGH12345678
 recording the bus and a random build|--record-bus --random hex
 bus and --reuse|--bus --reuse
+a value for --help|--help=x
+a value for --version|--version=3
+an unknown option after --help|--help --bogus
+a value for --reuse|--reuse=1 --serial ABCDEFGH12345678
+two packages|--package "\$empty" --package "\$bad" --serial ABCDEFGH12345678
 key-value without a build|--key-value
 key-value with the bus|--bus --key-value
 EOF
+run "$bad" --reuse=1 --serial ABCDEFGH12345678
+check "usage: a flag with a value says so" 'grep -q "Die Option \"--reuse\" nimmt keinen Wert." "$work/err.txt"'
+run "$bad" --package "$empty" --package "$bad" --serial ABCDEFGH12345678
+check "usage: a second package is refused, not taken" 'grep -q "Bitte nur ein Paket angeben" "$work/err.txt"'
 run "$bad" --random octal
 check "usage: says what is wrong in German" 'grep -q "Unbekannter Typ \"octal\"" "$work/err.txt"'
 for args in "--reuse" "--reuse --package $bad" "--random hex --reuse"; do

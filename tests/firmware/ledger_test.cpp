@@ -122,6 +122,10 @@ TEST(LedgerParse, NamesTheFileAndTheLineOfWhatIsNoEntry) {
        "\" ist in Zeile 2: sie ist nicht in UTF-8"},
       {"lines counted across a quoted line break", kHeading + "A;t;\"x\r\ny\";;erstellt\r\nB;t\r\n",
        "\" ist in Zeile 4: sie hat nicht vier oder fünf Felder"},
+      {"blank lines counted before the broken one", kHeading + "\r\n\r\n" + good + "\n\nB;t\r\n",
+       "\" ist in Zeile 7: sie hat nicht vier oder fünf Felder"},
+      {"a blank line before the heading", "\r\n" + kHeading.substr(3) + "B;t\r\n",
+       "\" ist in Zeile 1: damit beginnt keine Liste"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
