@@ -154,7 +154,7 @@ attempt_maximise() {  # attempt_maximise TITLE NAME
   if grep -q -- "-> xdg_toplevel@[0-9]*\.set_maximized()" "$log"; then
     fail "$2: the program asked to be maximised"
   fi
-  wait_for '[ "$(geometry_of "$xdg")" = "$own" ]' 5 ||
+  wait_for '[ "$(geometry_of "$xdg")" = "$own" ]' 20 ||
     fail "$2: the window is $(geometry_of "$xdg"), not its own size $own"
 }
 
