@@ -131,7 +131,6 @@ class FirmwareCommand {
 
   // How the last run ended, or Running while it goes on.
   Outcome LastOutcome() const { return outcome_; }
-  const std::string& PackageFolder() const { return folder_; }
 
  private:
   // Ends the run: the package is let go first (a box left open holds no

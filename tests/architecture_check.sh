@@ -13,6 +13,11 @@ while read -r folder library uses; do
   allowed[$folder]="$uses"
 done < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' layers.txt)
 
+# The program's top folders: an include below one of them is the program's,
+# in quotes or in angle brackets; others (<sys/stat.h>) are the system's.
+declare -A top=()
+for folder in "${!allowed[@]}"; do top[${folder%%/*}]=1; done
+
 failed=0
 # Every folder that holds the program's sources must be one of layers.txt.
 while IFS= read -r folder; do
@@ -38,7 +43,8 @@ for folder in "${!allowed[@]}"; do
         echo "$file includes \"$include\": $folder may not use $target"
         failed=1
       fi
-    done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file" | grep '/')
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]\([^">]*\)[">].*/\1/p' "$file" |
+      grep '/' | while IFS= read -r path; do [ -n "${top[${path%%/*}]+ours}" ] && echo "$path"; done)
   done
 done
 [ $failed -eq 0 ] && echo "every include follows the one-way rule"

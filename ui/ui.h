@@ -1,7 +1,7 @@
 // Our small widget layer: the controls the main window needs, the form that a
 // back end builds from a stored declaration, and the application with its
-// message loop and its two boxes. Back ends: ui/win32, ui/qt, and an
-// in-memory one for tests; the build links exactly one.
+// message loop and its boxes (message, error, warning, question). Back ends:
+// ui/win32, ui/qt, and an in-memory one for tests; the build links exactly one.
 //
 // The contract every back end keeps alike (tests/ui/conformance_test.cpp
 // holds each back end to it through a driver of its own):

@@ -26,7 +26,6 @@ class TForm1 {
   ~TForm1();
 
   ui::Form& Window() { return *window_; }
-  const std::string& ProgramFolder() const { return programFolder_; }
 
  private:
   // The window's side of the firmware command: its boxes, its disabled

@@ -268,6 +268,7 @@ TEST(LedgerTime, IsIso8601InUtcAndReadsAsAGermanDate) {
       {951782400, "2000-02-29T00:00:00Z", "29.02.2000"},
       {1798070400 + 3723, "2026-12-24T01:02:03Z", "24.12.2026"},
       {4102444799, "2099-12-31T23:59:59Z", "31.12.2099"},
+      {-1, "1969-12-31T23:59:59Z", "31.12.1969"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsoUtc(c.seconds), c.iso);

@@ -1,6 +1,6 @@
 // What a screen reader reads of the program on Qt, through QAccessible as an
 // assistive technology would: Edit1's name and its status description while
-// the serial changes, and the two boxes with their roles and texts. (The
+// the serial changes, and the boxes with their roles and texts. (The
 // offscreen platform has no accessibility bridge, so the events that
 // announce changes are not delivered here; the state they point to is.)
 #include "ui/qt/qt_accessibility.h"

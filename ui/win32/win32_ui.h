@@ -1,6 +1,6 @@
 // The Win32 back end of the widget layer: native controls built from a
 // FormProperties declaration, a hidden application window that carries the
-// taskbar button, the message loop and the two boxes.
+// taskbar button, the message loop and the boxes.
 #pragma once
 
 #include <windows.h>
