@@ -305,7 +305,8 @@ Outcome FirmwareCommand::Build() {
   // The script claimed success: the serial may be on a device soon, so its
   // line says so whether or not its firmware is found, still under the lock.
   std::vector<std::string> tooLarge;
-  const auto found = FindFirmware(folder_, serial_, started, &tooLarge);
+  std::vector<std::string> unreadable;
+  const auto found = FindFirmware(folder_, serial_, started, &tooLarge, &unreadable);
   firmware_ = found;
   std::string cause;
   const bool recorded =
@@ -321,6 +322,9 @@ Outcome FirmwareCommand::Build() {
     for (const std::string& path : tooLarge)
       skipped += Join({skipped.empty() ? kTooLargeBefore : ", ", "\"", path, "\""});
     if (!skipped.empty()) skipped += kTooLargeAfter;
+    for (std::size_t i = 0; i < unreadable.size(); ++i)
+      skipped += Join({i == 0 ? kUnreadableHexBefore : "; ", unreadable[i]});
+    if (!unreadable.empty()) skipped += kUnreadableHexAfter;
     return EndWithWarning(Outcome::NotVerified,
                           Join({"\"", scriptName, kNotVerifiedBefore, folder_, kOutputFolderName,
                                 kNotVerifiedMiddle, serial_, kNotVerifiedAfter, skipped}));

@@ -43,7 +43,8 @@ bool FileHoldsSerial(std::string_view name, std::string_view bytes, std::string_
 }
 
 std::optional<FoundFirmware> FindFirmware(const std::string& packageFolder, std::string_view serial,
-                                          std::int64_t since, std::vector<std::string>* tooLarge) {
+                                          std::int64_t since, std::vector<std::string>* tooLarge,
+                                          std::vector<std::string>* unreadable) {
   const std::string folder =
       packageFolder + std::string(kOutputFolderName) + platform::PathSeparator();
   const auto entries = platform::ListFolder(folder);
@@ -72,7 +73,22 @@ std::optional<FoundFirmware> FindFirmware(const std::string& packageFolder, std:
     } catch (const platform::Error&) {
       continue;  // a file the build is still holding: no proof either way
     }
-    if (!bytes || !FileHoldsSerial(entry.name, *bytes, serial)) continue;
+    if (!bytes) continue;
+    if (IsIntelHex(entry.name)) {
+      // A HEX file that cannot be read says why, so that a broken build
+      // output is not taken for a firmware without the serial.
+      const auto decoded = DecodeIntelHex(*bytes);
+      if (const auto* reason = std::get_if<std::string>(&decoded)) {
+        if (unreadable != nullptr) {
+          unreadable->push_back(std::string(kOutputFolderName) + platform::PathSeparator() +
+                                entry.name + ": " + *reason);
+        }
+        continue;
+      }
+      if (!ImageHolds(std::get<HexImage>(decoded), DescriptorBytes(serial))) continue;
+    } else if (!FileHoldsSerial(entry.name, *bytes, serial)) {
+      continue;
+    }
     return FoundFirmware{std::string(kOutputFolderName) + platform::PathSeparator() + entry.name,
                          Sha256Hex(*bytes)};
   }

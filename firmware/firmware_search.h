@@ -34,9 +34,12 @@ bool FileHoldsSerial(std::string_view name, std::string_view bytes, std::string_
 // The newest file in <packageFolder>output written at `since` (seconds
 // since 1970 UTC) or later that holds the serial; nullopt for none. Fresh
 // files above kLargestFirmware are not read: their paths (relative to the
-// package folder, newest first) go to `tooLarge` where given.
+// package folder, newest first) go to `tooLarge` where given. A fresh Intel
+// HEX file that cannot be read goes to `unreadable`, where given, as its
+// path, ": " and the reason ("output/fw.hex: Zeile 3: Prüfsumme falsch").
 std::optional<FoundFirmware> FindFirmware(const std::string& packageFolder, std::string_view serial,
                                           std::int64_t since,
-                                          std::vector<std::string>* tooLarge = nullptr);
+                                          std::vector<std::string>* tooLarge = nullptr,
+                                          std::vector<std::string>* unreadable = nullptr);
 
 }  // namespace firmware

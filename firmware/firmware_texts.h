@@ -160,6 +160,10 @@ inline constexpr std::string_view kNotVerifiedMiddle =
 // firmware of this device: <kTooLargeBefore>"<path>", "<path>"<kTooLargeAfter>
 inline constexpr std::string_view kTooLargeBefore = " Nicht geprüft, da größer als 4 MiB: ";
 inline constexpr std::string_view kTooLargeAfter = ".";
+// Then, for fresh Intel HEX files that could not be read:
+// <kUnreadableHexBefore><path>: <reason>; <path>: <reason><kUnreadableHexAfter>
+inline constexpr std::string_view kUnreadableHexBefore = " Als Intel-HEX nicht lesbar: ";
+inline constexpr std::string_view kUnreadableHexAfter = ".";
 inline constexpr std::string_view kNotVerifiedAfter =
     "\". Bitte prüfen Sie die Ausgabe des Skripts. Die Seriennummer wurde in die Liste der "
     "Seriennummern eingetragen, da sie schon auf einem Gerät sein kann.";

@@ -616,6 +616,22 @@ TEST_F(FirmwareCommandTest, AFreshFileTooLargeToBeAFirmwareIsNamedInTheWarning) 
   EXPECT_EQ(steps.back().substr(steps.back().size() - named.size()), named) << steps.back();
 }
 
+TEST_F(FirmwareCommandTest, AFreshHexFileThatCannotBeReadIsNamedWithItsReasonInTheWarning) {
+  package.WithDriverFolder();
+  package.WithScript(kCopyingScript);
+  // The serial's record with a checksum one off.
+  std::string broken = HexHolding("ABCDEFGH12345678");
+  const std::size_t end = broken.find("\r\n");
+  broken[end - 1] = broken[end - 1] == '0' ? '1' : '0';
+  WriteFileBytes(package / "prepared.hex", broken);
+  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::NotVerified);
+  const auto steps = frontEnd.Steps();
+  ASSERT_FALSE(steps.empty());
+  const std::string named = std::string(" Als Intel-HEX nicht lesbar: output") +
+                            platform::PathSeparator() + "fw.hex: Zeile 1: Prüfsumme falsch.";
+  EXPECT_EQ(steps.back().substr(steps.back().size() - named.size()), named) << steps.back();
+}
+
 TEST_F(FirmwareCommandTest, ASerialBuiltBeforeIsAskedAboutAndNeinLeavesEverythingAsItWas) {
   package.WithDriverFolder();
   package.WithScript();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
@@ -45,6 +46,22 @@ TEST(FindFirmware, TakesTheNewestOfTwoFilesWrittenWithinOneSecond) {
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->relativePath, std::string("output") + platform::PathSeparator() + c.newer);
   }
+}
+
+TEST(FindFirmware, NamesTheHexFilesItCouldNotReadAndWhy) {
+  const std::string serial = "ABCDEFGH12345678";
+  TempFolder package;
+  testsupport::MakeFolder(package / "output");
+  const std::string output = std::string("output") + platform::PathSeparator();
+  // A record whose checksum is wrong (it should be FF), then the end.
+  WriteFileBytes(package / (output + "broken.hex"), ":0100000000FE\r\n:00000001FF\r\n");
+  // A sound HEX file without the serial: read, and no reason.
+  WriteFileBytes(package / (output + "other.hex"), ":0100000000FF\r\n:00000001FF\r\n");
+  std::vector<std::string> unreadable;
+  const auto found =
+      FindFirmware(package.Path(), serial, platform::UtcNow() - 60, nullptr, &unreadable);
+  EXPECT_FALSE(found.has_value());
+  EXPECT_EQ(unreadable, std::vector<std::string>{output + "broken.hex: Zeile 1: Prüfsumme falsch"});
 }
 
 }  // namespace
