@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "version.h"
+
 namespace commandline {
 
 // The usage's head; {program} is the program's name. The options and the
@@ -89,7 +91,7 @@ inline constexpr std::string_view kBusUnreadableHelp =
     "--bus: der Bus, usbdrv/usbconfig.h oder die Seriennummer eines Interfaces\n"
     "kann nicht gelesen werden";
 
-inline constexpr std::string_view kProgramName = "firmwaretool";
+inline constexpr std::string_view kProgramName = FT_PROGRAM_NAME;
 
 // The keys of the stable output form (--key-value), an interface as the
 // exit statuses are: a key, once given, keeps its name and meaning.

@@ -13,6 +13,7 @@
 
 #include "ui/qt/qt_internal.h"
 #include "ui/qt/qt_ui.h"
+#include "version.h"
 
 // A compiled-in resource of a static library needs its initialiser called once.
 static void InitialiseIconResource() { Q_INIT_RESOURCE(firmwaretool_icon); }
@@ -23,7 +24,7 @@ namespace {
 
 // The program's name: in what it writes to standard error, for Qt, and as
 // the desktop entry's name.
-const char kProgramName[] = "firmwaretool";
+const char kProgramName[] = FT_PROGRAM_NAME;
 
 const char kNoDisplay[] =
     "Keine grafische Anzeige gefunden (DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt).";
