@@ -84,11 +84,11 @@ struct ControlProperties {
   std::string name;
   ControlKind kind;
   Bounds bounds;
-  std::string text;                // caption, text, or the group's caption
-  int tabOrder;                    // -1: no tab stop
-  std::vector<std::string> items;  // radio group only
-  int itemIndex = -1;              // radio group only
-  bool autoSize = false;           // labels: the width follows the caption
+  std::string text;                     // caption, text, or the group's caption
+  int tabOrder;                         // -1: no tab stop
+  std::vector<std::string> items = {};  // radio group only
+  int itemIndex = -1;                   // radio group only
+  bool autoSize = false;                // labels: the width follows the caption
   // Labels: the control this label names for a screen reader ("Edit1"), or
   // the control whose state it tells (its description); empty for neither.
   std::string labelFor = {};
