@@ -558,15 +558,18 @@ TEST_F(FirmwareCommandTest, WithoutANewFirmwareHoldingTheSerialItWarnsAndStillRe
   const std::string serial = "ABCDEFGH12345678";
   std::string broken = HexHolding(serial);
   broken[broken.find("\r\n") - 1] ^= 1;  // the first record's checksum
+  const std::string unreadable = std::string(" Als Intel-HEX nicht lesbar: output") +
+                                 platform::PathSeparator() + "fw.hex: Zeile 1: Prüfsumme falsch.";
   struct {
     const char* name;
     std::string prepared;  // what the script copies into output, "" for nothing
     std::string old;       // a firmware left in output from before the start
+    std::string named;     // what the warning adds about the files it could not read
   } cases[] = {
-      {"no output", "", ""},
-      {"an old firmware from before", "", HexHolding(serial)},
-      {"another serial", HexHolding("ZYXWVUTS87654321"), ""},
-      {"a broken checksum", broken, ""},
+      {"no output", "", "", ""},
+      {"an old firmware from before", "", HexHolding(serial), ""},
+      {"another serial", HexHolding("ZYXWVUTS87654321"), "", ""},
+      {"a broken checksum: named with the decoder's reason", broken, "", unreadable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -591,7 +594,8 @@ TEST_F(FirmwareCommandTest, WithoutANewFirmwareHoldingTheSerialItWarnsAndStillRe
                                 "output\" enthält keine neue Firmware mit der Seriennummer "
                                 "\"ABCDEFGH12345678\". Bitte prüfen Sie die Ausgabe des Skripts. "
                                 "Die Seriennummer wurde in die Liste der Seriennummern "
-                                "eingetragen, da sie schon auf einem Gerät sein kann.");
+                                "eingetragen, da sie schon auf einem Gerät sein kann." +
+                                c.named);
     const auto entries = Outcomes(other.Path());
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].serial, serial);
@@ -613,22 +617,6 @@ TEST_F(FirmwareCommandTest, AFreshFileTooLargeToBeAFirmwareIsNamedInTheWarning) 
   ASSERT_FALSE(steps.empty());
   const std::string named = std::string("Nicht geprüft, da größer als 4 MiB: \"output") +
                             platform::PathSeparator() + "fw.hex\".";
-  EXPECT_EQ(steps.back().substr(steps.back().size() - named.size()), named) << steps.back();
-}
-
-TEST_F(FirmwareCommandTest, AFreshHexFileThatCannotBeReadIsNamedWithItsReasonInTheWarning) {
-  package.WithDriverFolder();
-  package.WithScript(kCopyingScript);
-  // The serial's record with a checksum one off.
-  std::string broken = HexHolding("ABCDEFGH12345678");
-  const std::size_t end = broken.find("\r\n");
-  broken[end - 1] = broken[end - 1] == '0' ? '1' : '0';
-  WriteFileBytes(package / "prepared.hex", broken);
-  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::NotVerified);
-  const auto steps = frontEnd.Steps();
-  ASSERT_FALSE(steps.empty());
-  const std::string named = std::string(" Als Intel-HEX nicht lesbar: output") +
-                            platform::PathSeparator() + "fw.hex: Zeile 1: Prüfsumme falsch.";
   EXPECT_EQ(steps.back().substr(steps.back().size() - named.size()), named) << steps.back();
 }
 
