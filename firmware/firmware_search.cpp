@@ -34,12 +34,16 @@ std::string DescriptorBytes(std::string_view serial) {
   return bytes;
 }
 
-bool FileHoldsSerial(std::string_view name, std::string_view bytes, std::string_view serial) {
+bool FileHoldsSerial(std::string_view name, std::string_view bytes, std::string_view serial,
+                     std::string* unreadable) {
   const std::string needle = DescriptorBytes(serial);
   if (!IsIntelHex(name)) return bytes.find(needle) != std::string_view::npos;
   const auto decoded = DecodeIntelHex(bytes);
-  const auto* image = std::get_if<HexImage>(&decoded);
-  return image != nullptr && ImageHolds(*image, needle);
+  if (const auto* reason = std::get_if<std::string>(&decoded)) {
+    if (unreadable != nullptr) *unreadable = *reason;
+    return false;
+  }
+  return ImageHolds(std::get<HexImage>(decoded), needle);
 }
 
 std::optional<FoundFirmware> FindFirmware(const std::string& packageFolder, std::string_view serial,
@@ -74,19 +78,14 @@ std::optional<FoundFirmware> FindFirmware(const std::string& packageFolder, std:
       continue;  // a file the build is still holding: no proof either way
     }
     if (!bytes) continue;
-    if (IsIntelHex(entry.name)) {
-      // A HEX file that cannot be read says why, so that a broken build
-      // output is not taken for a firmware without the serial.
-      const auto decoded = DecodeIntelHex(*bytes);
-      if (const auto* reason = std::get_if<std::string>(&decoded)) {
-        if (unreadable != nullptr) {
-          unreadable->push_back(std::string(kOutputFolderName) + platform::PathSeparator() +
-                                entry.name + ": " + *reason);
-        }
-        continue;
+    // A HEX file that cannot be read says why, so that a broken build
+    // output is not taken for a firmware without the serial.
+    std::string reason;
+    if (!FileHoldsSerial(entry.name, *bytes, serial, &reason)) {
+      if (!reason.empty() && unreadable != nullptr) {
+        unreadable->push_back(std::string(kOutputFolderName) + platform::PathSeparator() +
+                              entry.name + ": " + reason);
       }
-      if (!ImageHolds(std::get<HexImage>(decoded), DescriptorBytes(serial))) continue;
-    } else if (!FileHoldsSerial(entry.name, *bytes, serial)) {
       continue;
     }
     return FoundFirmware{std::string(kOutputFolderName) + platform::PathSeparator() + entry.name,

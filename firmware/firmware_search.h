@@ -28,8 +28,10 @@ std::string DescriptorBytes(std::string_view serial);
 
 // Whether a file holds the serial: an Intel HEX file (.hex, .ihx) in the
 // memory its records describe, once its records and checksums are found
-// sound; any other file in its bytes.
-bool FileHoldsSerial(std::string_view name, std::string_view bytes, std::string_view serial);
+// sound; any other file in its bytes. For a HEX file that cannot be read,
+// the decoder's reason goes to `unreadable` where given.
+bool FileHoldsSerial(std::string_view name, std::string_view bytes, std::string_view serial,
+                     std::string* unreadable = nullptr);
 
 // The newest file in <packageFolder>output written at `since` (seconds
 // since 1970 UTC) or later that holds the serial; nullopt for none. Fresh

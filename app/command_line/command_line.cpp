@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/command_line/command_line_texts.h"
 #include "app/display/display.h"
@@ -318,20 +320,21 @@ int LookAtBus(const std::string& folder, bool record) {
   std::string listing = Printable(report.identity.deviceName) + std::string(kBusFrom) +
                         Printable(report.identity.vendorName) + ids +
                         std::string(kBusHeadingAfter) + "\n";
+  // Each interface's serial and place as shown, then both padded to their
+  // column's width.
+  std::vector<std::pair<std::string, std::string>> columns;
   std::size_t width = 0;
-  for (const firmware::BusInterface& judged : report.interfaces) {
-    const std::string serial =
-        judged.device.serial ? Printable(*judged.device.serial) : std::string(kBusNoSerial);
-    width = std::max(width, serial::Utf16Length(serial));
-  }
   std::size_t locationWidth = 0;
   for (const firmware::BusInterface& judged : report.interfaces) {
-    locationWidth = std::max(locationWidth, serial::Utf16Length(Printable(judged.device.location)));
+    columns.emplace_back(
+        judged.device.serial ? Printable(*judged.device.serial) : std::string(kBusNoSerial),
+        Printable(judged.device.location));
+    width = std::max(width, serial::Utf16Length(columns.back().first));
+    locationWidth = std::max(locationWidth, serial::Utf16Length(columns.back().second));
   }
-  for (const firmware::BusInterface& judged : report.interfaces) {
-    std::string serial =
-        judged.device.serial ? Printable(*judged.device.serial) : std::string(kBusNoSerial);
-    std::string location = Printable(judged.device.location);
+  for (std::size_t i = 0; i < report.interfaces.size(); ++i) {
+    const firmware::BusInterface& judged = report.interfaces[i];
+    auto& [serial, location] = columns[i];
     serial.append(width - serial::Utf16Length(serial), ' ');
     location.append(locationWidth - serial::Utf16Length(location), ' ');
     std::string words;
