@@ -21,14 +21,16 @@ namespace {
 // How long a script may take to end once the program asks it to.
 constexpr std::chrono::seconds kGraceToEnd{5};
 
-// A message of pieces, joined in one place rather than at every caller.
-std::string Join(std::initializer_list<std::string_view> pieces) {
-  std::size_t size = 0;
-  for (std::string_view piece : pieces) size += piece.size();
-  std::string text;
-  text.reserve(size);
-  for (std::string_view piece : pieces) text += piece;
-  return text;
+// The items of a list in a message, each written by `item`, between
+// separators.
+template <typename Item>
+std::string ListOf(const std::vector<std::string>& items, std::string_view separator, Item item) {
+  std::string list;
+  for (const std::string& each : items) {
+    if (!list.empty()) list += separator;
+    list += item(each);
+  }
+  return list;
 }
 
 }  // namespace
@@ -148,8 +150,7 @@ std::optional<Ledger> FirmwareCommand::ReadTheLedger() {
   } catch (const LedgerError& error) {
     EndWithError(Outcome::LedgerBroken, error.what());
   } catch (const platform::Error& error) {
-    EndWithError(Outcome::NotRecorded,
-                 Join({kLedgerNotWritableBefore, error.what(), kLedgerNotWritableAfter}));
+    EndWithError(Outcome::NotRecorded, Message(kLedgerNotWritable, {{"cause", error.what()}}));
   }
   return std::nullopt;
 }
@@ -159,10 +160,9 @@ bool FirmwareCommand::MayUse(const Ledger& ledger, const platform::UsbDevice* pl
   if ((used == nullptr && pluggedIn == nullptr) || reuseConfirmed_) return true;
   const std::string text =
       pluggedIn != nullptr
-          ? Join({kSerialUsedBefore, serial_, kSerialPluggedMiddle, pluggedIn->location,
-                  kSerialPluggedAfter})
-          : Join({kSerialUsedBefore, serial_, kSerialUsedMiddle, GermanDate(used->created),
-                  used->result == LedgerResult::Started ? kSerialStartedAfter : kSerialUsedAfter});
+          ? Message(kSerialPlugged, {{"serial", serial_}, {"location", pluggedIn->location}})
+          : Message(used->result == LedgerResult::Started ? kSerialStarted : kSerialUsed,
+                    {{"serial", serial_}, {"date", GermanDate(used->created)}});
   lock_.reset();
   reuseConfirmed_ = frontEnd_.ConfirmReuse(text);
   if (!reuseConfirmed_) outcome_ = Outcome::SerialUsed;
@@ -247,8 +247,7 @@ Outcome FirmwareCommand::Build() {
   // serial counts as used.
   if (std::string cause; !Record(LedgerResult::Started, {}, {}, &cause)) {
     return EndWithError(Outcome::NotRecorded,
-                        Join({kNotRecordedAheadBefore, serial_, kNotRecordedMiddle, cause,
-                              kNotRecordedAheadAfter}));
+                        Message(kNotRecordedAhead, {{"serial", serial_}, {"cause", cause}}));
   }
   shared->listener = &frontEnd_;
 
@@ -314,20 +313,23 @@ Outcome FirmwareCommand::Build() {
             : Record(LedgerResult::NoFirmware, {}, {}, &cause);
   if (!awaited) return abandon();
   if (!recorded) {
-    return EndWithError(Outcome::NotRecorded, Join({kNotRecordedBefore, serial_, kNotRecordedMiddle,
-                                                    cause, kNotRecordedAfter}));
+    return EndWithError(Outcome::NotRecorded,
+                        Message(kNotRecorded, {{"serial", serial_}, {"cause", cause}}));
   }
   if (!found) {
     std::string skipped;
-    for (const std::string& path : tooLarge)
-      skipped += Join({skipped.empty() ? kTooLargeBefore : ", ", "\"", path, "\""});
-    if (!skipped.empty()) skipped += kTooLargeAfter;
-    for (std::size_t i = 0; i < unreadable.size(); ++i)
-      skipped += Join({i == 0 ? kUnreadableHexBefore : "; ", unreadable[i]});
-    if (!unreadable.empty()) skipped += kUnreadableHexAfter;
-    return EndWithWarning(Outcome::NotVerified,
-                          Join({"\"", scriptName, kNotVerifiedBefore, folder_, kOutputFolderName,
-                                kNotVerifiedMiddle, serial_, kNotVerifiedAfter, skipped}));
+    if (!tooLarge.empty()) {
+      const auto quoted = [](const std::string& path) { return "\"" + path + "\""; };
+      skipped += Message(kTooLarge, {{"files", ListOf(tooLarge, ", ", quoted)}});
+    }
+    if (!unreadable.empty()) {
+      const auto asItIs = [](const std::string& reason) { return reason; };
+      skipped += Message(kUnreadableHex, {{"files", ListOf(unreadable, "; ", asItIs)}});
+    }
+    return EndWithWarning(Outcome::NotVerified, Message(kNotVerified, {{"script", scriptName},
+                                                                       {"folder", folder_},
+                                                                       {"serial", serial_},
+                                                                       {"skipped", skipped}}));
   }
   return EndWithMessage(Outcome::Built, SuccessMessage(folder_));
 }

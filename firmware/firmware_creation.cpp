@@ -69,22 +69,14 @@ std::optional<std::string> UnrunnableScriptMessage(const std::string& programFol
     return std::nullopt;  // the start names the cause
   }
   if (!text || !IsWindowsBatchFile(*text)) return std::nullopt;
-  return std::string(kBatchFileOnlyBefore) + std::string(kScriptName) +
-         std::string(kBatchFileOnlyMiddle) + std::string(kShellScriptName) +
-         std::string(kBatchFileOnlyOutput) + std::string(kOutputFolderName) +
-         std::string(kBatchFileOnlyAfter);
+  return Message(kBatchFileOnly);
 }
 
 std::string SuccessMessage(const std::string& programFolder) {
-  return std::string(kSuccessBefore) + programFolder + std::string(kOutputFolderName) +
-         std::string(kSuccessAfter);
+  return Message(kSuccess, {{"folder", programFolder}});
 }
 
-std::string MissingScriptMessage() {
-  return std::string(kMissingScriptBefore) + std::string(kScriptName) +
-         std::string(kMissingScriptMiddle) + std::string(kDownloadAddress) +
-         std::string(kMissingScriptAfter);
-}
+std::string MissingScriptMessage() { return Message(kMissingScript); }
 
 std::optional<std::string> ForbiddenCharacterMessage(std::string_view serial) {
   std::size_t at = 0;
@@ -93,20 +85,18 @@ std::optional<std::string> ForbiddenCharacterMessage(std::string_view serial) {
     const char32_t code = serial::NextCodePoint(serial, at);
     const std::string_view typed = serial.substr(start, at - start);
     if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
-      char text[96];
-      std::snprintf(text, sizeof text, kControlCharacterRefusal, static_cast<unsigned>(code));
-      return std::string(text);
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(code));
+      return Message(kControlCharacterRefusal, {{"code", hex}});
     }
     if (code < 0x80 && kShellCharacters.find(static_cast<char>(code)) != std::string_view::npos) {
-      return std::string(kCharacterRefusalBefore) + std::string(typed) +
-             std::string(kCharacterRefusalAfter) + std::string(kRefusedList);
+      return Message(kCharacterRefusal, {{"character", typed}});
     }
     const auto* alike = std::find_if(std::begin(kLookAlikes), std::end(kLookAlikes),
                                      [code](const LookAlike& l) { return l.code == code; });
     if (alike != std::end(kLookAlikes)) {
-      return std::string(kCharacterRefusalBefore) + std::string(typed) +
-             std::string(kLookAlikeRefusalMiddle) + std::string(1, alike->becomes) +
-             std::string(kLookAlikeRefusalAfter) + std::string(kRefusedList);
+      const char becomes[] = {alike->becomes, '\0'};
+      return Message(kLookAlikeRefusal, {{"character", typed}, {"becomes", becomes}});
     }
   }
   return std::nullopt;
@@ -115,14 +105,12 @@ std::optional<std::string> ForbiddenCharacterMessage(std::string_view serial) {
 std::optional<std::string> ProgramFolderMessage(const std::string& programFolder) {
   if (const auto longest = platform::LongestScriptFolder();
       longest && serial::Utf16Length(programFolder) > *longest) {
-    return std::string(kFolderTooLongBefore) + programFolder + std::string(kFolderTooLongMiddle) +
-           std::to_string(*longest) + std::string(kFolderTooLongAfter);
+    return Message(kFolderTooLong, {{"folder", programFolder}, {"most", std::to_string(*longest)}});
   }
   const auto changed = platform::CharacterTheShellWouldChange(programFolder);
   if (!changed) return std::nullopt;
-  return std::string(kFolderRefusalBefore) + programFolder + std::string(kFolderRefusalMiddle) +
-         std::string(1, *changed) + std::string(kFolderRefusalScript) + std::string(kScriptName) +
-         std::string(kFolderRefusalAfter);
+  const char character[] = {*changed, '\0'};
+  return Message(kFolderRefusal, {{"folder", programFolder}, {"character", character}});
 }
 
 namespace {
@@ -290,16 +278,14 @@ std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& ou
                                                std::string_view scriptName) {
   using End = platform::ScriptOutcome::End;
   if (outcome.end == End::Exited && outcome.status == 0) return std::nullopt;
-  char how[64];
-  if (outcome.end == End::Killed) {
-    std::snprintf(how, sizeof how, kEndedBySignal, outcome.status);
-  } else if (outcome.status > 0xFFFF) {
-    // Windows' own status codes read best in hexadecimal (0xC000013A).
-    std::snprintf(how, sizeof how, kEndedWithStatusHex, outcome.status);
-  } else {
-    std::snprintf(how, sizeof how, kEndedWithStatus, outcome.status);
-  }
-  std::string text = std::string(kBuildFailedBefore) + std::string(scriptName) + "\" " + how;
+  char status[16];
+  // Windows' own status codes read best in hexadecimal (0xC000013A).
+  std::snprintf(status, sizeof status,
+                outcome.end != End::Killed && outcome.status > 0xFFFF ? "0x%08lX" : "%lu",
+                outcome.status);
+  const std::string how = platform::Fill(
+      outcome.end == End::Killed ? kEndedBySignal : kEndedWithStatus, {{"status", status}});
+  std::string text = Message(kBuildFailed, {{"script", scriptName}, {"how", how}});
 
   // The output's lines as a terminal shows them; blank lines at the end are
   // dropped.

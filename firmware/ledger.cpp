@@ -27,9 +27,8 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 [[noreturn]] void Broken(const std::string& path, std::size_t line, std::string_view what) {
-  throw LedgerError(std::string(kLedgerBroken) + path + std::string(kLedgerBrokenLine) +
-                    std::to_string(line) + ": " + std::string(what) +
-                    std::string(kLedgerBrokenAfter));
+  throw LedgerError(Message(
+      kLedgerBroken, {{"path", path}, {"line", std::to_string(line)}, {"problem", Message(what)}}));
 }
 
 std::optional<LedgerResult> ResultOf(std::string_view word) {

@@ -20,9 +20,9 @@ constexpr std::string_view kDeviceName = "USB_CFG_DEVICE_NAME";
 
 [[noreturn]] void BrokenLine(const std::string& path, std::size_t line, std::string_view name,
                              std::string_view what) {
-  throw IdentityError(std::string(kIdentityLine) + path + std::string(kIdentityLineMiddle) +
-                      std::to_string(line) + std::string(kIdentityUnreadable) + std::string(name) +
-                      std::string(what) + ".");
+  throw IdentityError(
+      Message(kIdentityUnreadable,
+              {{"path", path}, {"line", std::to_string(line)}, {"name", name}, {"problem", what}}));
 }
 
 // The header with its comments made blanks (line ends stay, so that line
@@ -221,8 +221,7 @@ DeviceIdentity ParseDeviceIdentity(std::string_view header, const std::string& p
   }
   for (std::size_t k = 0; k < std::size(kNames); ++k) {
     if (!found[k]) {
-      throw IdentityError(std::string(kIdentityLine) + path + std::string(kIdentityMissing) +
-                          std::string(kNames[k]) + std::string(kIdentityMissingAfter));
+      throw IdentityError(Message(kIdentityMissing, {{"path", path}, {"name", kNames[k]}}));
     }
   }
   DeviceIdentity identity;
@@ -321,8 +320,7 @@ BusReport LookAtBus(const std::string& packageFolder, const std::string& source,
   } catch (const LedgerError& error) {
     return stop(Verdict::LedgerBroken, error.what());
   } catch (const platform::Error& error) {
-    return stop(Verdict::NotRecorded, std::string(kLedgerNotWritableBefore) + error.what() +
-                                          std::string(kLedgerNotWritableAfter));
+    return stop(Verdict::NotRecorded, Message(kLedgerNotWritable, {{"cause", error.what()}}));
   }
   for (std::size_t i = 0; i < plugged.size(); ++i) {
     BusInterface judged{plugged[i]};
@@ -342,8 +340,8 @@ BusReport LookAtBus(const std::string& packageFolder, const std::string& source,
         ledger->Append({*judged.device.serial, IsoUtc(clock()), "", "", LedgerResult::FoundOnBus});
       } catch (const platform::Error& error) {
         report.verdict = Verdict::NotRecorded;
-        report.error = std::string(kNotRecordedAheadBefore) + *judged.device.serial +
-                       std::string(kNotRecordedMiddle) + error.what() + ".";
+        report.error = Message(kFoundNotRecorded,
+                               {{"serial", *judged.device.serial}, {"cause", error.what()}});
         break;
       }
       // Its twins on the bus are known now too.

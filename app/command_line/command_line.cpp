@@ -26,6 +26,23 @@ constexpr std::string_view kTypeNames[] = {"decimal", "hex", "letters", "letters
 static_assert(serial::Decimal == 0 && serial::Hexadecimal == 1 && serial::Letters == 2 &&
               serial::LettersAndDigits == 3);
 
+}  // namespace
+
+std::string Text(std::string_view text, std::initializer_list<platform::Field> fields) {
+  std::vector<platform::Field> all = {
+      {"program", kProgramName},
+      {"decimal", kTypeNames[serial::Decimal]},
+      {"hex", kTypeNames[serial::Hexadecimal]},
+      {"letters", kTypeNames[serial::Letters]},
+      {"letters_digits", kTypeNames[serial::LettersAndDigits]},
+      {"lock", platform::kLockFileName},
+  };
+  all.insert(all.end(), fields.begin(), fields.end());
+  return firmware::Message(text, all);
+}
+
+namespace {
+
 // The line breaks of a box's text (CR LF) as the lines of a terminal.
 std::string AsLines(std::string_view text) {
   std::string lines;
@@ -155,19 +172,6 @@ constexpr StatusLine kStatusLines[] = {
 };
 static_assert(std::size(kStatusLines) == kBusUnreadable + 1, "every status has its line");
 
-// The text with each {program} replaced by the program's name.
-std::string WithProgramName(std::string_view text) {
-  std::string filled;
-  constexpr std::string_view kPlaceholder = "{program}";
-  for (;;) {
-    const std::size_t at = text.find(kPlaceholder);
-    filled += text.substr(0, at);
-    if (at == std::string_view::npos) return filled;
-    filled += kProgramName;
-    text.remove_prefix(at + kPlaceholder.size());
-  }
-}
-
 // `head` padded to `column`, then the lines of `help`, each further one
 // indented to the column.
 std::string Entry(std::string head, std::size_t column, std::string_view help) {
@@ -183,20 +187,20 @@ std::string Entry(std::string head, std::size_t column, std::string_view help) {
 }
 
 std::string UsageText() {
-  std::string text = WithProgramName(kUsageHead) + "\n";
+  std::string text = Text(kUsageHead) + "\n";
   for (const Option& option : kOptions) {
     std::string head = "  " + std::string(option.name);
     if (!option.alias.empty()) head += ", " + std::string(option.alias);
     if (!option.value.empty()) head += " " + std::string(option.value);
-    text += Entry(head, 25, option.help);
+    text += Entry(head, 25, Text(option.help));
   }
-  text += "\n" + WithProgramName(kUsageOutput) + "\n" + std::string(kUsageStatuses);
+  text += "\n" + Text(kUsageOutput) + "\n" + std::string(kUsageStatuses);
   char number[8];
   for (const StatusLine& line : kStatusLines) {
     std::snprintf(number, sizeof number, "  %2d", static_cast<int>(line.status));
-    text += Entry(number, 6, line.help);
+    text += Entry(number, 6, Text(line.help));
   }
-  return text + std::string(kUsageBusWell);
+  return text + Text(kUsageBusWell);
 }
 
 // The command line's side of the firmware command: the script's lines as
@@ -289,11 +293,8 @@ std::string Printable(std::string_view text) {
   return shown;
 }
 
-std::string Counted(std::size_t count, std::string_view one, const char* many) {
-  if (count == 1) return std::string(one);
-  char text[512];
-  std::snprintf(text, sizeof text, many, count);
-  return text;
+std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
+  return count == 1 ? std::string(one) : Text(many, {{"count", std::to_string(count)}});
 }
 
 // Lists the package's interfaces plugged in now and judges them.
@@ -315,11 +316,11 @@ int LookAtBus(const std::string& folder, bool record) {
     }
   }
   char ids[16];
-  std::snprintf(ids, sizeof ids, " (%04X:%04X)", report.identity.vendorId,
-                report.identity.productId);
-  std::string listing = Printable(report.identity.deviceName) + std::string(kBusFrom) +
-                        Printable(report.identity.vendorName) + ids +
-                        std::string(kBusHeadingAfter) + "\n";
+  std::snprintf(ids, sizeof ids, "%04X:%04X", report.identity.vendorId, report.identity.productId);
+  std::string listing = Text(kBusHeading, {{"device", Printable(report.identity.deviceName)},
+                                           {"vendor", Printable(report.identity.vendorName)},
+                                           {"ids", ids}}) +
+                        "\n";
   // Each interface's serial and place as shown, then both padded to their
   // column's width.
   std::vector<std::pair<std::string, std::string>> columns;
@@ -402,7 +403,7 @@ Request Parse(const std::vector<std::string>& arguments) {
     std::string name = arguments[i];
     if (optionsEnded) {
       // The program takes options only: nothing may follow "--".
-      return refuse(std::string(kUnexpectedArgument) + name + std::string(kUnexpectedAfter));
+      return refuse(Text(kUnexpectedArgument, {{"name", name}}));
     }
     std::optional<std::string> value;
     if (const auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != name.npos) {
@@ -411,10 +412,10 @@ Request Parse(const std::vector<std::string>& arguments) {
     }
     const Option* option = FindOption(name);
     if (option == nullptr) {
-      return refuse(std::string(kUnknownOption) + name + std::string(kUnknownOptionAfter));
+      return refuse(Text(kUnknownOption, {{"name", name}}));
     }
     if (option->value.empty() && value) {
-      return refuse(std::string(kTakesNoValue) + name + std::string(kTakesNoValueAfter));
+      return refuse(Text(kTakesNoValue, {{"name", name}}));
     }
     if (!option->value.empty() && !value) {
       // "--package" alone is how a desktop entry without a folder starts
@@ -424,7 +425,7 @@ Request Parse(const std::vector<std::string>& arguments) {
         return request;
       }
       if (i + 1 >= arguments.size()) {
-        return refuse(std::string(kMissingValue) + name + std::string(kMissingValueAfter));
+        return refuse(Text(kMissingValue, {{"name", name}}));
       }
       value = arguments[++i];
     }
@@ -465,7 +466,7 @@ Request Parse(const std::vector<std::string>& arguments) {
           if (*value == kTypeNames[type]) request.randomType = type;
         }
         if (!request.randomType) {
-          return refuse(std::string(kUnknownType) + *value + std::string(kUnknownTypeAfter));
+          return refuse(Text(kUnknownType, {{"name", *value}}));
         }
         break;
     }
@@ -488,12 +489,12 @@ Request Parse(const std::vector<std::string>& arguments) {
     const auto folder = platform::FullFolderPath(*package);
     const bool forWindow = request.action == Request::Action::Window;
     if (!folder) {
-      refuse(std::string(kNoFolder) + *package + std::string(kNoFolderAfter));
+      refuse(Text(kNoFolder, {{"folder", *package}}));
       request.refusedWindow = forWindow;
       return request;
     }
     if (!platform::FileExists(firmware::ScriptPath(*folder))) {
-      refuse(std::string(kNoScriptIn) + *folder + std::string(kNoScriptInAfter));
+      refuse(Text(kNoScriptIn, {{"folder", *folder}}));
       request.refusedWindow = forWindow;
       return request;
     }
@@ -507,7 +508,7 @@ int ReportRefusal(const Request& request) {
   return kUsage;
 }
 
-std::string PackageNeededText() { return std::string(kPackageNeeded); }
+std::string PackageNeededText() { return Text(kPackageNeeded); }
 
 int Execute(const Request& request) {
   using platform::StandardStream;

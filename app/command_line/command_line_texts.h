@@ -1,14 +1,26 @@
-// Every German text of the command line. A change of wording belongs here.
+// Every German text of the command line. Named places are filled by Text:
+// {program} with the program's name, {decimal}, {hex}, {letters} and
+// {letters_digits} with the names of the serial types, {lock} with the
+// package's lock file, and the package's names as firmware::Message fills
+// them ({script}, {shell_script}, {ledger}, ...). A change of wording
+// belongs here.
 #pragma once
 
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
+#include "platform/platform_texts.h"
 #include "version.h"
 
 namespace commandline {
 
-// The usage's head; {program} is the program's name. The options and the
-// exit statuses follow it, each made from its table.
+// `text` with its named places filled: those of `fields`, then the names
+// above.
+std::string Text(std::string_view text, std::initializer_list<platform::Field> fields = {});
+
+// The usage's head. The options and the exit statuses follow it, each made
+// from its table.
 inline constexpr std::string_view kUsageHead =
     "Aufruf: {program} [--package ORDNER] [--reuse] [--key-value] --serial SERIENNUMMER\n"
     "        {program} [--package ORDNER] [--key-value] --random TYP\n"
@@ -18,7 +30,7 @@ inline constexpr std::string_view kUsageHead =
     "\n"
     "Erstellt die Firmware eines Firmwarepakets mit einer Seriennummer von 16 Zeichen,\n"
     "ohne Fenster. Ohne --serial und --random öffnet sich das Fenster. Das Skript des\n"
-    "Pakets ist CompileAs.bat, unter Linux CompileAs.sh (oder CompileAs.bat, wenn es\n"
+    "Pakets ist {script}, unter Linux {shell_script} (oder {script}, wenn es\n"
     "ein Shell-Skript ist).\n";
 inline constexpr std::string_view kUsageOutput =
     "Ausgabe: die Seriennummer, dann die Ausgabe des Skripts, dann die Meldung (bei\n"
@@ -27,18 +39,18 @@ inline constexpr std::string_view kUsageOutput =
 inline constexpr std::string_view kUsageStatuses = "Rückgabewerte:\n";
 inline constexpr std::string_view kUsageBusWell =
     "Bei --bus bedeutet 0: alle angeschlossenen Interfaces haben eine eigene Seriennummer,\n"
-    "die Seriennummern.csv nennt (auch wenn keines angeschlossen ist).\n";
+    "die {ledger} nennt (auch wenn keines angeschlossen ist).\n";
 
 // What each option's line in the usage says; a line break goes on below it.
 inline constexpr std::string_view kSerialHelp = "die Seriennummer (16 Zeichen)";
 inline constexpr std::string_view kRandomHelp =
-    "eine neue zufällige Seriennummer dieses Typs: decimal, hex,\n"
-    "letters (Großbuchstaben) oder letters-digits\n"
+    "eine neue zufällige Seriennummer dieses Typs: {decimal}, {hex},\n"
+    "{letters} (Großbuchstaben) oder {letters_digits}\n"
     "(Großbuchstaben und Ziffern); sie wird zuerst ausgegeben";
 inline constexpr std::string_view kPackageHelp =
     "das Firmwarepaket in ORDNER statt im Ordner des Programms";
 inline constexpr std::string_view kReuseHelp =
-    "auch eine Seriennummer, die Seriennummern.csv schon nennt\n"
+    "auch eine Seriennummer, die {ledger} schon nennt\n"
     "oder ein angeschlossenes Interface schon hat";
 inline constexpr std::string_view kKeyValueHelp =
     "gibt auf der Standardausgabe nur die Zeilen serial=,\n"
@@ -47,9 +59,9 @@ inline constexpr std::string_view kKeyValueHelp =
 inline constexpr std::string_view kBusHelp =
     "listet die angeschlossenen Interfaces dieses Pakets mit ihren\n"
     "Seriennummern und meldet doppelte und solche, die\n"
-    "Seriennummern.csv nicht nennt";
+    "{ledger} nicht nennt";
 inline constexpr std::string_view kRecordBusHelp =
-    "ebenso, und trägt die fehlenden in Seriennummern.csv ein";
+    "ebenso, und trägt die fehlenden in {ledger} ein";
 inline constexpr std::string_view kHelpHelp = "zeigt diese Hilfe";
 inline constexpr std::string_view kVersionHelp = "zeigt den Namen und die Version";
 inline constexpr std::string_view kEndHelp = "beendet die Optionen";
@@ -70,23 +82,23 @@ inline constexpr std::string_view kScriptNotStartedHelp =
 inline constexpr std::string_view kBuildFailedHelp =
     "das Skript ist fehlgeschlagen (sein eigener Status steht in der Meldung)";
 inline constexpr std::string_view kSerialUsedHelp =
-    "die Seriennummer wurde schon vergeben (siehe Seriennummern.csv; --reuse)";
+    "die Seriennummer wurde schon vergeben (siehe {ledger}; --reuse)";
 inline constexpr std::string_view kNotVerifiedHelp =
-    "das Skript meldete Erfolg, aber output enthält keine neue Firmware mit ihr";
+    "das Skript meldete Erfolg, aber {output} enthält keine neue Firmware mit ihr";
 inline constexpr std::string_view kNotRecordedHelp =
-    "die Seriennummer konnte nicht in Seriennummern.csv eingetragen werden";
+    "die Seriennummer konnte nicht in {ledger} eingetragen werden";
 inline constexpr std::string_view kLedgerBrokenHelp =
-    "Seriennummern.csv kann nicht gelesen werden oder hat eine beschädigte Zeile";
+    "{ledger} kann nicht gelesen werden oder hat eine beschädigte Zeile";
 inline constexpr std::string_view kScriptNotRunnableHelp =
-    "CompileAs.bat ist eine Windows-Batchdatei, und CompileAs.sh fehlt (Linux)";
+    "{script} ist eine Windows-Batchdatei, und {shell_script} fehlt (Linux)";
 inline constexpr std::string_view kNotLockedHelp =
-    "die Sperrdatei Firmwaretool.lock kann nicht angelegt oder geöffnet werden";
+    "die Sperrdatei {lock} kann nicht angelegt oder geöffnet werden";
 inline constexpr std::string_view kOutputLostHelp =
     "die Firmware wurde erstellt, die Ausgabe aber nicht vollständig geschrieben";
 inline constexpr std::string_view kBusSharedHelp =
     "--bus: angeschlossene Interfaces teilen sich eine Seriennummer";
 inline constexpr std::string_view kBusUnknownHelp =
-    "--bus: eine Seriennummer am Bus fehlt in Seriennummern.csv";
+    "--bus: eine Seriennummer am Bus fehlt in {ledger}";
 inline constexpr std::string_view kBusUnreadableHelp =
     "--bus: der Bus, usbdrv/usbconfig.h oder die Seriennummer eines Interfaces\n"
     "kann nicht gelesen werden";
@@ -100,80 +112,72 @@ inline constexpr std::string_view kKeyFirmware = "firmware";
 inline constexpr std::string_view kKeySha256 = "sha256";
 inline constexpr std::string_view kKeyStatus = "status";
 
-// Each followed by the hint kSeeHelp.
-inline constexpr std::string_view kUnknownOption = "Unbekannte Option \"";
-inline constexpr std::string_view kUnknownOptionAfter = "\".";
-inline constexpr std::string_view kTakesNoValue = "Die Option \"";
-inline constexpr std::string_view kTakesNoValueAfter = "\" nimmt keinen Wert.";
-inline constexpr std::string_view kMissingValue = "Der Option \"";
-inline constexpr std::string_view kMissingValueAfter = "\" fehlt ihr Wert.";
+// Each followed by the hint kSeeHelp; {name} is the option or argument as
+// given.
+inline constexpr std::string_view kUnknownOption = "Unbekannte Option \"{name}\".";
+inline constexpr std::string_view kTakesNoValue = "Die Option \"{name}\" nimmt keinen Wert.";
+inline constexpr std::string_view kMissingValue = "Der Option \"{name}\" fehlt ihr Wert.";
 inline constexpr std::string_view kTwoSerials =
     "Bitte nur eine Seriennummer angeben: --serial oder --random, jeweils einmal.";
 inline constexpr std::string_view kTwoPackages = "Bitte nur ein Paket angeben (--package).";
-inline constexpr std::string_view kUnknownType = "Unbekannter Typ \"";
-inline constexpr std::string_view kUnknownTypeAfter =
-    "\" (möglich: decimal, hex, letters, letters-digits).";
-inline constexpr std::string_view kNoFolder = "Der Ordner \"";
-inline constexpr std::string_view kNoFolderAfter = "\" existiert nicht.";
-inline constexpr std::string_view kNoScriptIn = "Im Ordner \"";
-inline constexpr std::string_view kNoScriptInAfter =
-    "\" liegt weder CompileAs.bat noch CompileAs.sh: er ist kein Firmwarepaket.";
+inline constexpr std::string_view kUnknownType =
+    "Unbekannter Typ \"{name}\" (möglich: {decimal}, {hex}, {letters}, {letters_digits}).";
+inline constexpr std::string_view kNoFolder = "Der Ordner \"{folder}\" existiert nicht.";
+inline constexpr std::string_view kNoScriptIn =
+    "Im Ordner \"{folder}\" liegt weder {script} noch {shell_script}: er ist kein Firmwarepaket.";
 inline constexpr std::string_view kReuseWithoutSerial =
     "Die Option \"--reuse\" gilt nur zusammen mit \"--serial\".";
 inline constexpr std::string_view kBusWithBuild =
     "Die Optionen \"--bus\" und \"--record-bus\" gelten nicht zusammen mit \"--serial\", "
     "\"--random\" oder \"--reuse\".";
-inline constexpr std::string_view kUnexpectedArgument = "Unerwartetes Argument \"";
-inline constexpr std::string_view kUnexpectedAfter =
-    "\" nach \"--\": das Programm nimmt nur Optionen.";
+inline constexpr std::string_view kUnexpectedArgument =
+    "Unerwartetes Argument \"{name}\" nach \"--\": das Programm nimmt nur Optionen.";
 inline constexpr std::string_view kKeyValueWithoutBuild =
     "Die Option \"--key-value\" gilt nur zusammen mit \"--serial\" oder \"--random\".";
 inline constexpr std::string_view kSeeHelp = "Mehr mit --help.";
 
-// The listing of the bus. The heading: <device name><kBusFrom><vendor name>
-// (<VID>:<PID>)<kBusHeadingAfter>; each line the serial (or kBusNoSerial),
-// the location and the words that apply.
-inline constexpr std::string_view kBusFrom = " von ";
-inline constexpr std::string_view kBusHeadingAfter = " am USB-Bus:";
+// The listing of the bus: the heading ({ids} is VID:PID in hex), then
+// each line the serial (or kBusNoSerial), the location and the words that
+// apply.
+inline constexpr std::string_view kBusHeading = "{device} von {vendor} ({ids}) am USB-Bus:";
 inline constexpr std::string_view kBusNoSerial = "-";
 inline constexpr std::string_view kBusWordKnown = "in der Liste";
 inline constexpr std::string_view kBusWordUnknown = "nicht in der Liste";
 inline constexpr std::string_view kBusWordRecorded = "jetzt eingetragen";
 inline constexpr std::string_view kBusWordShared = "doppelt am Bus";
-// The verdicts, one sentence each; %zu is a number of interfaces.
+// The verdicts, one sentence each; {count} is a number of interfaces.
 inline constexpr std::string_view kBusNone = "Kein Interface dieses Pakets ist angeschlossen.";
-inline constexpr char kBusAllWell[] =
-    "Alle %zu Interfaces haben eine eigene Seriennummer, die in der Liste der Seriennummern "
+inline constexpr std::string_view kBusAllWell =
+    "Alle {count} Interfaces haben eine eigene Seriennummer, die in der Liste der Seriennummern "
     "steht.";
 inline constexpr std::string_view kBusOneWell =
     "Das Interface hat eine Seriennummer, die in der Liste der Seriennummern steht.";
-inline constexpr char kBusSharedFound[] =
-    "%zu Interfaces haben dieselbe Seriennummer wie ein anderes angeschlossenes. Zwei "
-    "Geräte mit derselben Seriennummer können an einem USB-Bus nicht auseinandergehalten "
-    "werden: bitte geben Sie ihnen neue Seriennummern.";
-// For one interface, and for %zu of them.
+inline constexpr std::string_view kBusSharedFound =
+    "{count} Interfaces haben dieselbe Seriennummer wie ein anderes angeschlossenes. "
+    "{indistinguishable} Bitte geben Sie ihnen neue Seriennummern.";
+// For one interface, and for {count} of them.
 inline constexpr std::string_view kBusUnreadableOne =
     "Von einem Interface kann die Seriennummer nicht gelesen werden; es wurde nicht geprüft.";
-inline constexpr char kBusUnreadableMany[] =
-    "Von %zu Interfaces können die Seriennummern nicht gelesen werden; sie wurden nicht "
+inline constexpr std::string_view kBusUnreadableMany =
+    "Von {count} Interfaces können die Seriennummern nicht gelesen werden; sie wurden nicht "
     "geprüft.";
 inline constexpr std::string_view kBusUnknownOne =
     "Ein Interface hat eine Seriennummer, die nicht in der Liste der Seriennummern steht (mit "
     "--record-bus wird sie eingetragen).";
-inline constexpr char kBusUnknownMany[] =
-    "%zu Interfaces haben Seriennummern, die nicht in der Liste der Seriennummern stehen (mit "
+inline constexpr std::string_view kBusUnknownMany =
+    "{count} Interfaces haben Seriennummern, die nicht in der Liste der Seriennummern stehen (mit "
     "--record-bus werden sie eingetragen).";
 inline constexpr std::string_view kBusRecordedOne =
     "Eine Seriennummer wurde in die Liste der Seriennummern eingetragen.";
-inline constexpr char kBusRecordedMany[] =
-    "%zu Seriennummern wurden in die Liste der Seriennummern eingetragen.";
+inline constexpr std::string_view kBusRecordedMany =
+    "{count} Seriennummern wurden in die Liste der Seriennummern eingetragen.";
 
 // Shown in a box when the program was started for a package without naming
 // one (from the desktop's menu).
 inline constexpr std::string_view kPackageNeeded =
-    "Das Programm arbeitet auf einem Firmwarepaket: einem Ordner mit \"CompileAs.bat\" (oder "
-    "\"CompileAs.sh\") und dem Ordner \"usbdrv\". Bitte öffnen Sie den Paketordner mit diesem "
+    "Das Programm arbeitet auf einem Firmwarepaket: einem Ordner mit \"{script}\" (oder "
+    "\"{shell_script}\") und dem Ordner \"usbdrv\". Bitte öffnen Sie den Paketordner mit diesem "
     "Programm, zum Beispiel im Dateimanager über \"Öffnen mit\", oder starten Sie es mit "
-    "\"firmwaretool --package ORDNER\" oder aus dem Paketordner heraus.";
+    "\"{program} --package ORDNER\" oder aus dem Paketordner heraus.";
 
 }  // namespace commandline
