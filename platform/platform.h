@@ -171,10 +171,8 @@ class StartedScript {
  public:
   struct Native;
   friend class PackageLock;
-  explicit StartedScript(std::unique_ptr<Native> native);
-  StartedScript(StartedScript&&) noexcept;
-  StartedScript& operator=(StartedScript&&) noexcept;
-  ~StartedScript();
+  // Takes the system's part over; moved, never copied.
+  explicit StartedScript(Native* native) : native_(native) {}
 
   // Blocks until the script has ended. May be called from another thread
   // than the one that started it, once. Where the output is captured,
@@ -189,7 +187,12 @@ class StartedScript {
   void Interrupt(bool force);
 
  private:
-  std::unique_ptr<Native> native_;
+  // Each system defines Native and how it goes, so that this class needs
+  // no special members of its own.
+  struct Delete {
+    void operator()(Native* native) const noexcept;
+  };
+  std::unique_ptr<Native, Delete> native_;
 };
 
 // Where a started script writes.
@@ -232,10 +235,8 @@ class PackageLock {
   // Error(CannotCreateFileText(lock file, cause)) where the lock file can
   // neither be made nor opened (Linux; Windows falls back to the mutex).
   static std::optional<PackageLock> TryAcquire(const std::string& folder);
-  explicit PackageLock(std::unique_ptr<Native> native);
-  PackageLock(PackageLock&&) noexcept;
-  PackageLock& operator=(PackageLock&&) noexcept;
-  ~PackageLock();
+  // Takes the system's part over; moved, never copied.
+  explicit PackageLock(Native* native) : native_(native) {}
 
   // Should this program end while the script runs (killed, crashed), the
   // package stays held until the script has ended: on Windows the script's
@@ -244,7 +245,11 @@ class PackageLock {
   void ShareWith(const StartedScript& script);
 
  private:
-  std::unique_ptr<Native> native_;
+  // As for StartedScript: each system defines Native and how it goes.
+  struct Delete {
+    void operator()(Native* native) const noexcept;
+  };
+  std::unique_ptr<Native, Delete> native_;
 };
 
 // One USB device plugged in now, as the system reports it; every text in

@@ -496,10 +496,7 @@ struct StartedScript::Native {
   }
 };
 
-StartedScript::StartedScript(std::unique_ptr<Native> native) : native_(std::move(native)) {}
-StartedScript::StartedScript(StartedScript&&) noexcept = default;
-StartedScript& StartedScript::operator=(StartedScript&&) noexcept = default;
-StartedScript::~StartedScript() = default;
+void StartedScript::Delete::operator()(Native* native) const noexcept { delete native; }
 
 ScriptOutcome StartedScript::Wait(const std::function<void(std::string_view)>& onOutput) {
   ScriptOutcome outcome;
@@ -663,7 +660,7 @@ StartedScript StartScript(const std::string& script, const std::string& argument
   native->pid = child;
   native->output = output[0];
   native->life = life[1];
-  return StartedScript(std::move(native));
+  return StartedScript(native.release());
 }
 
 struct PackageLock::Native {
@@ -675,10 +672,7 @@ struct PackageLock::Native {
   }
 };
 
-PackageLock::PackageLock(std::unique_ptr<Native> native) : native_(std::move(native)) {}
-PackageLock::PackageLock(PackageLock&&) noexcept = default;
-PackageLock& PackageLock::operator=(PackageLock&&) noexcept = default;
-PackageLock::~PackageLock() = default;
+void PackageLock::Delete::operator()(Native* native) const noexcept { delete native; }
 
 void PackageLock::ShareWith(const StartedScript& /*script*/) {
   // The script's supervisor keeps the lock from its start until the
@@ -705,7 +699,7 @@ std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
   if (locked != 0 && errno == EWOULDBLOCK) return std::nullopt;
   if (locked != 0) throw Error(CannotCreateFileText(path, SystemErrorText(errno)));
   NoteHeldLock(native->fd, true);
-  return PackageLock(std::move(native));
+  return PackageLock(native.release());
 }
 
 namespace {

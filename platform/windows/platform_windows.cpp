@@ -419,10 +419,7 @@ struct StartedScript::Native {
   }
 };
 
-StartedScript::StartedScript(std::unique_ptr<Native> native) : native_(std::move(native)) {}
-StartedScript::StartedScript(StartedScript&&) noexcept = default;
-StartedScript& StartedScript::operator=(StartedScript&&) noexcept = default;
-StartedScript::~StartedScript() = default;
+void StartedScript::Delete::operator()(Native* native) const noexcept { delete native; }
 
 ScriptOutcome StartedScript::Wait(const std::function<void(std::string_view)>& /*onOutput*/) {
   ScriptOutcome outcome;
@@ -493,7 +490,7 @@ StartedScript StartInThisConsole(const std::string& script, const std::wstring& 
   ::CloseHandle(process.hThread);
   auto native = std::make_unique<StartedScript::Native>();
   native->process = process.hProcess;
-  return StartedScript(std::move(native));
+  return StartedScript(native.release());
 }
 
 }  // namespace
@@ -537,7 +534,7 @@ StartedScript StartScript(const std::string& script, const std::string& argument
   }
   auto native = std::make_unique<StartedScript::Native>();
   native->process = start.hProcess;
-  return StartedScript(std::move(native));
+  return StartedScript(native.release());
 }
 
 struct PackageLock::Native {
@@ -610,10 +607,7 @@ PackageLock::Native::~Native() {
   LetGo(this);
 }
 
-PackageLock::PackageLock(std::unique_ptr<Native> native) : native_(std::move(native)) {}
-PackageLock::PackageLock(PackageLock&&) noexcept = default;
-PackageLock& PackageLock::operator=(PackageLock&&) noexcept = default;
-PackageLock::~PackageLock() = default;
+void PackageLock::Delete::operator()(Native* native) const noexcept { delete native; }
 
 std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
   auto native = std::make_unique<Native>();
@@ -648,7 +642,7 @@ std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
   if (mutex == nullptr) {
     // No mutex to be had: nothing to share the package with either.
     LetGo(native.get());
-    return PackageLock(std::move(native));
+    return PackageLock(native.release());
   }
   // An abandoned mutex (its holder died) is ours now, like a free one.
   const DWORD waited = ::WaitForSingleObject(mutex, 0);
@@ -679,7 +673,7 @@ std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
     // Any other failure (a package on a read-only medium, say) leaves the
     // mutex alone to hold it.
     if (::GetLastError() == ERROR_SHARING_VIOLATION) return std::nullopt;
-    return PackageLock(std::move(native));
+    return PackageLock(native.release());
   }
   OVERLAPPED range{};
   range.Offset = kLockedByte;
@@ -688,7 +682,7 @@ std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
     ::CloseHandle(file);
     if (cause == ERROR_LOCK_VIOLATION) return std::nullopt;
     // A file system without byte-range locks: the mutex alone holds it.
-    return PackageLock(std::move(native));
+    return PackageLock(native.release());
   }
   native->file = file;
   native->filePath = lockFile;
@@ -702,7 +696,7 @@ std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
   } else {
     ::CloseHandle(probe);
   }
-  return PackageLock(std::move(native));
+  return PackageLock(native.release());
 }
 
 void PackageLock::ShareWith(const StartedScript& script) {
