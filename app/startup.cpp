@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "app/command_line/command_line.h"
 #include "app/display/display.h"
@@ -27,26 +29,32 @@ int RunProgram(ui::Application& application, const std::string& packageFolder) {
   return code;
 }
 
+namespace {
+
+// A usage error on standard error, and in a box where the user started the
+// window ("Öffnen mit" in a file manager) and no terminal shows standard
+// error.
+int RefuseUsage(const std::string& text, bool forWindow) {
+  const int status = commandline::ReportUsageError(text);
+  if (forWindow && !platform::ShownInTerminal(platform::StandardStream::Error)) {
+    try {
+      auto application = ui::CreateApplication();
+      InitializeApplication(*application);
+      DisplayMessage(*application, text);
+    } catch (const std::exception& error) {
+      ui::ReportStartFailure(std::string(kApplicationTitle), error.what());
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
 int Main(int argc, char** argv) {
   const commandline::Request request =
       commandline::Parse(platform::CommandLineArguments(argc, argv));
   using Action = commandline::Request::Action;
-  if (request.action == Action::Refused) {
-    const int status = commandline::ReportRefusal(request);
-    // Started for the window with a folder that is no package ("Öffnen
-    // mit" in a file manager): where no terminal shows the reason, a box
-    // does.
-    if (request.refusedWindow && !platform::ShownInTerminal(platform::StandardStream::Error)) {
-      try {
-        auto application = ui::CreateApplication();
-        InitializeApplication(*application);
-        DisplayMessage(*application, request.refusal);
-      } catch (const std::exception& error) {
-        ui::ReportStartFailure(std::string(kApplicationTitle), error.what());
-      }
-    }
-    return status;
-  }
+  if (request.action == Action::Refused) return RefuseUsage(request.refusal, false);
   if (request.action != Action::Window && request.action != Action::AskForPackage) {
     try {
       return commandline::Execute(request);
@@ -56,6 +64,17 @@ int Main(int argc, char** argv) {
       return commandline::kStartFailure;
     }
   }
+  std::string refusal;
+  std::optional<firmware::Package> package;
+  if (request.action == Action::Window) {
+    try {
+      package = commandline::PackageOf(request, refusal);
+    } catch (const std::exception& error) {
+      ui::ReportStartFailure(std::string(kApplicationTitle), error.what());
+      return commandline::kStartFailure;
+    }
+    if (!package) return RefuseUsage(refusal, true);
+  }
   try {
     auto application = ui::CreateApplication();
     if (request.action == Action::AskForPackage) {
@@ -63,9 +82,7 @@ int Main(int argc, char** argv) {
       DisplayMessage(*application, commandline::PackageNeededText());
       return commandline::kUsage;
     }
-    const std::string folder =
-        request.package.empty() ? platform::ProgramFolder() : request.package;
-    return RunProgram(*application, folder);
+    return RunProgram(*application, package->Folder());
   } catch (const std::exception& error) {
     ui::ReportStartFailure(std::string(kApplicationTitle), error.what());
     return commandline::kStartFailure;

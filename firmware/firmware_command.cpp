@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <utility>
 
 #include "firmware/firmware_creation.h"
 #include "firmware/firmware_search.h"
@@ -61,16 +63,67 @@ FirmwareCommand::FirmwareCommand(std::string packageFolder, FrontEnd& frontEnd,
 
 FirmwareCommand::~FirmwareCommand() = default;
 
-Outcome FirmwareCommand::Run(const std::string& serial, const Redraw& redraw) {
-  if (!Admit(serial, redraw)) return outcome_;
-  WriteHeader(serial_);
-  if (outcome_ != Outcome::Running) return outcome_;
-  return Build();
+AdmittedRun& AdmittedRun::operator=(AdmittedRun&& other) noexcept {
+  if (this != &other) {
+    if (command_ != nullptr) command_->LetGo();
+    command_ = std::exchange(other.command_, nullptr);
+  }
+  return *this;
 }
 
-bool FirmwareCommand::Admit(const std::string& serial, const Redraw& redraw) {
+AdmittedRun::~AdmittedRun() {
+  if (command_ != nullptr) command_->LetGo();
+}
+
+const std::string& AdmittedRun::Serial() const { return command_->serial_; }
+
+std::optional<AdmittedRun::HeaderWritten> AdmittedRun::WriteHeader() && {
+  // Used up here: handed on with its header, or ended by the failure.
+  FirmwareCommand* command = std::exchange(command_, nullptr);
+  std::optional<std::string> header;
+  try {
+    header = command->WriteHeader();
+  } catch (...) {
+    command->LetGo();
+    throw;
+  }
+  if (!header) return std::nullopt;
+  return HeaderWritten(AdmittedRun(*command), std::move(*header));
+}
+
+Outcome AdmittedRun::HeaderWritten::Build() && {
+  FirmwareCommand* command = std::exchange(run_.command_, nullptr);
+  try {
+    return command->Build();
+  } catch (...) {
+    command->LetGo();
+    throw;
+  }
+}
+
+Outcome FirmwareCommand::Run(const std::string& serial, const Redraw& redraw) {
+  Admission admission = Admit(serial, redraw);
+  if (!admission.run) return admission.refusal;
+  std::optional<AdmittedRun::HeaderWritten> written = std::move(*admission.run).WriteHeader();
+  if (!written) return Outcome::HeaderNotWritten;
+  return std::move(*written).Build();
+}
+
+Admission FirmwareCommand::Admit(const std::string& serial, const Redraw& redraw) {
+  if (admitted_) throw std::logic_error("a run of this command is admitted already");
+  if (!AdmitSerial(serial, redraw)) return {std::nullopt, outcome_};
+  admitted_ = true;
+  return {AdmittedRun(*this), Outcome::Running};
+}
+
+void FirmwareCommand::LetGo() {
   lock_.reset();
   ledger_.reset();
+  admitted_ = false;
+}
+
+bool FirmwareCommand::AdmitSerial(const std::string& serial, const Redraw& redraw) {
+  LetGo();
   firmware_.reset();
   serial_ = serial;
   if (serial::FirstInvalidUtf8(serial) != std::string_view::npos) {
@@ -169,12 +222,13 @@ bool FirmwareCommand::MayUse(const Ledger& ledger, const platform::UsbDevice* pl
   return reuseConfirmed_;
 }
 
-std::string FirmwareCommand::WriteHeader(const std::string& serial) {
-  std::string header = MakeUsbConfigHeader(serial);
+std::optional<std::string> FirmwareCommand::WriteHeader() {
+  std::string header = MakeUsbConfigHeader(serial_);
   try {
     WriteUsbConfigHeader(folder_, header);
   } catch (const platform::Error& error) {
     EndWithError(Outcome::HeaderNotWritten, error.what());
+    return std::nullopt;
   }
   return header;
 }
@@ -227,9 +281,8 @@ bool FirmwareCommand::Record(LedgerResult result, std::string_view firmware,
 }
 
 Outcome FirmwareCommand::Build() {
-  // Only an admitted run, whose header was written, builds: it alone holds
-  // the package and the ledger as read under the lock.
-  if (outcome_ != Outcome::Running || !lock_ || !ledger_) return outcome_;
+  // Only an admitted run whose header was written comes here: it alone
+  // holds the package and the ledger as read under the lock.
   const std::string script = ScriptPath(folder_);
   if (!platform::FileExists(script)) {
     return EndWithMessage(Outcome::ScriptMissing, MissingScriptMessage());
@@ -238,7 +291,7 @@ Outcome FirmwareCommand::Build() {
   {
     const std::lock_guard<std::mutex> hold(abandonMutex_);
     if (abandoned_) {
-      lock_.reset();
+      LetGo();
       outcome_ = Outcome::Abandoned;
       return outcome_;
     }
@@ -290,7 +343,7 @@ Outcome FirmwareCommand::Build() {
   }
   frontEnd_.BuildEnded();
   const auto abandon = [this] {
-    lock_.reset();
+    LetGo();
     outcome_ = Outcome::Abandoned;
     return outcome_;
   };
@@ -335,21 +388,21 @@ Outcome FirmwareCommand::Build() {
 }
 
 Outcome FirmwareCommand::EndWithMessage(Outcome outcome, std::string_view text) {
-  lock_.reset();
+  LetGo();
   outcome_ = outcome;
   frontEnd_.ShowMessage(std::string(text));
   return outcome;
 }
 
 Outcome FirmwareCommand::EndWithWarning(Outcome outcome, std::string_view text) {
-  lock_.reset();
+  LetGo();
   outcome_ = outcome;
   frontEnd_.ShowWarning(std::string(text));
   return outcome;
 }
 
 Outcome FirmwareCommand::EndWithError(Outcome outcome, std::string_view text) {
-  lock_.reset();
+  LetGo();
   outcome_ = outcome;
   frontEnd_.ShowError(std::string(text));
   return outcome;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "firmware/firmware_search.h"
@@ -80,8 +81,69 @@ struct StartSettings {
   std::string usbDevices = platform::UsbDevicesSource();
 };
 
-// The command for one package folder (with its separator). Each run is
-// Admit, WriteHeader, Build; Run does all three.
+class FirmwareCommand;
+
+// A serial admitted for a build: the run holds the package (its lock, and
+// the ledger as read under it) from Admit until it is built or let go. It
+// alone can write the header, and only the run whose header was written
+// can build, each once: the order of a run is a matter of its types.
+// Moved, never copied; one that goes unused lets the package go.
+class AdmittedRun {
+ public:
+  AdmittedRun(AdmittedRun&& other) noexcept : command_(std::exchange(other.command_, nullptr)) {}
+  AdmittedRun& operator=(AdmittedRun&& other) noexcept;
+  AdmittedRun(const AdmittedRun&) = delete;
+  AdmittedRun& operator=(const AdmittedRun&) = delete;
+  ~AdmittedRun();
+
+  // The serial admitted: the one asked for, or the one drawn in its place.
+  const std::string& Serial() const;
+
+  class HeaderWritten;
+  // Writes usbdrv/usbconfig.h for the serial (nothing when usbdrv is no
+  // folder). A failure ends the run: the front end is told (and may throw),
+  // the package is let go, and nullopt is returned.
+  std::optional<HeaderWritten> WriteHeader() &&;
+
+ private:
+  friend class FirmwareCommand;
+  explicit AdmittedRun(FirmwareCommand& command) : command_(&command) {}
+  FirmwareCommand* command_;
+};
+
+// A run whose header is written: it builds once.
+class AdmittedRun::HeaderWritten {
+ public:
+  HeaderWritten(HeaderWritten&& other) noexcept = default;
+  HeaderWritten& operator=(HeaderWritten&& other) noexcept = default;
+
+  const std::string& Serial() const { return run_.Serial(); }
+  // The header's text as written.
+  const std::string& Header() const { return header_; }
+  // Records the serial in the ledger as started, starts the script with it
+  // and awaits it; after status 0 looks for the firmware in output/;
+  // records the outcome in the ledger; lets the package go, then tells the
+  // front end how the build ended. However the wait ends (the front end
+  // closed, Abandon), the script's end is awaited and recorded before the
+  // package is let go.
+  Outcome Build() &&;
+
+ private:
+  friend class AdmittedRun;
+  HeaderWritten(AdmittedRun run, std::string header)
+      : run_(std::move(run)), header_(std::move(header)) {}
+  AdmittedRun run_;
+  std::string header_;
+};
+
+// What Admit gives: the admitted run, or how the run ended without one.
+struct Admission {
+  std::optional<AdmittedRun> run;
+  Outcome refusal = Outcome::Running;
+};
+
+// The command for one package folder (with its separator). A run is Admit,
+// then the admitted run's WriteHeader, then its Build; Run does all three.
 class FirmwareCommand {
  public:
   FirmwareCommand(std::string packageFolder, FrontEnd& frontEnd, StartSettings settings = {});
@@ -99,26 +161,16 @@ class FirmwareCommand {
   // Judges the serial (UTF-8, length, characters), the package folder, the
   // interfaces plugged in now and the ledger (a serial that one of them has,
   // or that was used before, is asked about; a ledger that cannot take a
-  // line is refused), then takes the package's lock, which keeps
-  // every other build out of the package until Build has awaited the
-  // script, and judges the serial again by the ledger as read under the
-  // lock. With `redraw`, a serial that the ledger holds as used, or that a
-  // plugged-in interface has, is not asked about but drawn anew (Serial() then tells which one was
-  // admitted), so that a drawn serial is never offered when it is used.
-  // Tells the front end a refusal and returns false.
-  bool Admit(const std::string& serial, const Redraw& redraw = {});
-  // The serial of the last run.
-  const std::string& Serial() const { return serial_; }
-  // Writes usbdrv/usbconfig.h for the admitted serial (nothing when usbdrv
-  // is no folder) and returns the header's text. A failure ends the run.
-  std::string WriteHeader(const std::string& serial);
-  // Records the admitted serial in the ledger as started, starts the script
-  // with it and awaits it; after status 0 looks for the firmware in
-  // output/; records the outcome in the ledger; lets the package go, then
-  // tells the front end how the build ended. However the wait ends (the
-  // front end closed, Abandon), the script's end is awaited and recorded
-  // before the package is let go.
-  Outcome Build();
+  // line is refused), then takes the package's lock, which keeps every
+  // other build out of the package until the run has built or is let go,
+  // and judges the serial again by the ledger as read under the lock. With
+  // `redraw`, a serial that the ledger holds as used, or that a plugged-in
+  // interface has, is not asked about but drawn anew (the run's Serial()
+  // tells which one was admitted), so that a drawn serial is never offered
+  // when it is used. A refusal is told to the front end. One run at a time:
+  // a second Admit while a run is admitted is a programming error
+  // (std::logic_error).
+  Admission Admit(const std::string& serial, const Redraw& redraw = {});
 
   // The program is asked to end (a signal, a closed console), from any
   // thread: a script that runs is asked to end, and made to within a few
@@ -129,10 +181,13 @@ class FirmwareCommand {
   // the ledger; nullopt until one is found.
   const std::optional<FoundFirmware>& Firmware() const { return firmware_; }
 
-  // How the last run ended, or Running while it goes on.
-  Outcome LastOutcome() const { return outcome_; }
-
  private:
+  friend class AdmittedRun;
+  bool AdmitSerial(const std::string& serial, const Redraw& redraw);
+  std::optional<std::string> WriteHeader();
+  Outcome Build();
+  // Lets the package go: the lock, and the ledger read under it.
+  void LetGo();
   // Ends the run: the package is let go first (a box left open holds no
   // other build back), then the front end is told.
   Outcome EndWithMessage(Outcome outcome, std::string_view text);
@@ -154,6 +209,8 @@ class FirmwareCommand {
   FrontEnd& frontEnd_;
   StartSettings settings_;
   std::string serial_;
+  // Whether an admitted run holds the package now.
+  bool admitted_ = false;
   std::optional<platform::PackageLock> lock_;
   std::optional<Ledger> ledger_;
   std::optional<FoundFirmware> firmware_;
@@ -163,6 +220,7 @@ class FirmwareCommand {
   std::mutex abandonMutex_;
   bool abandoned_ = false;
   std::shared_ptr<Await> await_;
+  // How the run ended, or Running while it goes on.
   Outcome outcome_ = Outcome::Built;
 };
 

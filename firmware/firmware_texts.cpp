@@ -20,4 +20,16 @@ std::string Message(std::string_view text, std::span<const platform::Field> fiel
   return platform::Fill(text, all);
 }
 
+std::string ApplyFullStopRule(std::string text) {
+  // The rule belongs to the message: what follows its first paragraph (a
+  // failed build's output, say) is shown as it was written.
+  const std::size_t paragraph = text.find("\r\n\r\n");
+  const std::size_t end = paragraph == std::string::npos ? text.size() : paragraph;
+  // In UTF-8 the last byte of a character beyond ASCII is above 0x7F, so the
+  // byte decides as the character would.
+  if (end > 0 && static_cast<unsigned char>(text[end - 1]) > '.')
+    text.insert(text.begin() + static_cast<std::ptrdiff_t>(end), '.');
+  return text;
+}
+
 }  // namespace firmware

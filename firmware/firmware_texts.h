@@ -43,10 +43,23 @@ inline std::string Message(std::string_view text,
   return Message(text, std::span<const platform::Field>(fields.begin(), fields.size()));
 }
 
+// Appends one "." to a non-empty text whose last character's code is above
+// that of "." (letters, digits, ":", "?", anything beyond ASCII), as every
+// error is shown, in a box or on standard error. For a text of several
+// paragraphs (CR LF CR LF between them) the rule applies to the first:
+// what follows is shown as written.
+std::string ApplyFullStopRule(std::string text);
+
 inline constexpr std::string_view kTooManyCharacters = "Sie haben zu viele Zeichen eingegeben!";
 inline constexpr std::string_view kTooFewCharacters = "Sie haben zu wenig Zeichen eingegeben!";
 inline constexpr std::string_view kBuildRunningHere =
     "Es wird gerade eine Firmware in diesem Ordner erstellt. Bitte warten Sie, bis sie fertig ist.";
+
+// A package folder that a user named, as given, or in full when it is no
+// package.
+inline constexpr std::string_view kNoFolder = "Der Ordner \"{folder}\" existiert nicht.";
+inline constexpr std::string_view kNoScriptIn =
+    "Im Ordner \"{folder}\" liegt weder {script} noch {shell_script}: er ist kein Firmwarepaket.";
 
 // {folder} is the package folder, with its separator.
 inline constexpr std::string_view kSuccess =

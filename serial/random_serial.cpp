@@ -70,7 +70,9 @@ std::uint32_t ClockRandomSource::Draw(std::uint32_t bound) {
   }
 }
 
-bool IsSerialType(int type) { return type >= Decimal && type <= LettersAndDigits; }
+bool IsSerialType(int type) {
+  return type >= 0 && type < static_cast<int>(std::size(kSerialTypeNames));
+}
 
 std::string MakeRandomSerial(int type, RandomSource& source) {
   std::string text;

@@ -2,12 +2,29 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 namespace serial {
 
 // Item index of the type choice. Any other index stands for no type.
 enum SerialType : int { Decimal = 0, Hexadecimal = 1, Letters = 2, LettersAndDigits = 3 };
+
+// Each type's name where a script asks for it (--random TYP), and what its
+// serials hold where the name alone does not say it (German, for the
+// usage), at the type's index.
+struct SerialTypeName {
+  std::string_view name;
+  std::string_view holds;
+};
+inline constexpr SerialTypeName kSerialTypeNames[] = {
+    {"decimal", ""},
+    {"hex", ""},
+    {"letters", "Großbuchstaben"},
+    {"letters-digits", "Großbuchstaben und Ziffern"},
+};
+static_assert(std::size(kSerialTypeNames) == LettersAndDigits + 1, "every type has its name");
 
 // A source of uniformly distributed integers.
 class RandomSource {

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "app/command_line/command_line_texts.h"
-#include "app/display/display.h"
 #include "firmware/firmware_command.h"
-#include "firmware/firmware_creation.h"
 #include "firmware/firmware_texts.h"
+#include "firmware/package.h"
 #include "firmware/usb_bus.h"
 #include "platform/platform.h"
 #include "serial/random_serial.h"
@@ -21,20 +20,30 @@ namespace commandline {
 
 namespace {
 
-// The names of the four serial types, in the order of the window's choice.
-constexpr std::string_view kTypeNames[] = {"decimal", "hex", "letters", "letters-digits"};
-static_assert(serial::Decimal == 0 && serial::Hexadecimal == 1 && serial::Letters == 2 &&
-              serial::LettersAndDigits == 3);
+// The serial types' names for the usage: each "name" or "name (what it
+// holds)", with `separator` between them and " oder " before the last.
+std::string TypeList(bool described, std::string_view separator) {
+  std::string list;
+  const std::size_t count = std::size(serial::kSerialTypeNames);
+  for (std::size_t i = 0; i < count; ++i) {
+    const serial::SerialTypeName& type = serial::kSerialTypeNames[i];
+    if (i != 0) list += i + 1 == count && described ? " oder " : separator;
+    list += type.name;
+    if (described && !type.holds.empty()) list += " (" + std::string(type.holds) + ")";
+  }
+  return list;
+}
 
 }  // namespace
 
 std::string Text(std::string_view text, std::initializer_list<platform::Field> fields) {
+  // Made once: the usage fills them in every line.
+  static const std::string types = TypeList(true, ", ");
+  static const std::string typeNames = TypeList(false, ", ");
   std::vector<platform::Field> all = {
       {"program", kProgramName},
-      {"decimal", kTypeNames[serial::Decimal]},
-      {"hex", kTypeNames[serial::Hexadecimal]},
-      {"letters", kTypeNames[serial::Letters]},
-      {"letters_digits", kTypeNames[serial::LettersAndDigits]},
+      {"types", types},
+      {"type_names", typeNames},
       {"lock", platform::kLockFileName},
   };
   all.insert(all.end(), fields.begin(), fields.end());
@@ -172,18 +181,41 @@ constexpr StatusLine kStatusLines[] = {
 };
 static_assert(std::size(kStatusLines) == kBusUnreadable + 1, "every status has its line");
 
-// `head` padded to `column`, then the lines of `help`, each further one
-// indented to the column.
+// The usage's width, in characters.
+constexpr std::size_t kUsageWidth = 80;
+
+// The characters of a UTF-8 text.
+std::size_t Characters(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// `head` padded to `column`, then `help` wrapped at blanks into lines that
+// end within the usage's width, each further one indented to the column.
 std::string Entry(std::string head, std::size_t column, std::string_view help) {
   head.resize(std::max(column, head.size() + 2), ' ');
-  for (;;) {
-    const std::size_t end = help.find('\n');
-    head += help.substr(0, end);
-    head += '\n';
-    if (end == std::string_view::npos) return head;
-    help.remove_prefix(end + 1);
-    head += std::string(column, ' ');
+  std::size_t used = column;
+  bool lineEmpty = true;
+  while (!help.empty()) {
+    const std::size_t end = std::min(help.find(' '), help.size());
+    const std::string_view word = help.substr(0, end);
+    help.remove_prefix(std::min(end + 1, help.size()));
+    const std::size_t length = Characters(word);
+    if (!lineEmpty && used + 1 + length > kUsageWidth) {
+      head += "\n" + std::string(column, ' ');
+      used = column;
+      lineEmpty = true;
+    }
+    if (!lineEmpty) {
+      head += ' ';
+      ++used;
+    }
+    head += word;
+    used += length;
+    lineEmpty = false;
   }
+  return head + "\n";
 }
 
 std::string UsageText() {
@@ -210,7 +242,7 @@ class ConsoleFrontEnd : public firmware::FrontEnd {
   // With `lines` the script's lines go to standard output, else to error.
   ConsoleFrontEnd(bool reuse, platform::StandardStream lines) : reuse_(reuse), lines_(lines) {}
   void ShowMessage(const std::string& text) override { last_ = text; }
-  void ShowError(const std::string& text) override { last_ = app::ApplyFullStopRule(text); }
+  void ShowError(const std::string& text) override { last_ = firmware::ApplyFullStopRule(text); }
   void ShowWarning(const std::string& text) override { last_ = text; }
   bool ConfirmReuse(const std::string& used) override {
     if (!reuse_) last_ = used + " " + std::string(firmware::kReuseRefused);
@@ -298,10 +330,10 @@ std::string Counted(std::size_t count, std::string_view one, std::string_view ma
 }
 
 // Lists the package's interfaces plugged in now and judges them.
-int LookAtBus(const std::string& folder, bool record) {
+int LookAtBus(const firmware::Package& package, bool record) {
   using firmware::BusReport;
   using platform::StandardStream;
-  const BusReport report = firmware::LookAtBus(folder, platform::UsbDevicesSource(), record);
+  const BusReport report = package.LookAtBus(record);
   if (!report.error.empty()) PrintError(report.error);
   if (report.verdict != BusReport::Verdict::NotRecorded && !report.error.empty()) {
     switch (report.verdict) {
@@ -462,8 +494,8 @@ Request Parse(const std::vector<std::string>& arguments) {
           request.serial = *value;
           break;
         }
-        for (int type = 0; type < static_cast<int>(std::size(kTypeNames)); ++type) {
-          if (*value == kTypeNames[type]) request.randomType = type;
+        for (int type = 0; type < static_cast<int>(std::size(serial::kSerialTypeNames)); ++type) {
+          if (*value == serial::kSerialTypeNames[type].name) request.randomType = type;
         }
         if (!request.randomType) {
           return refuse(Text(kUnknownType, {{"name", *value}}));
@@ -485,26 +517,17 @@ Request Parse(const std::vector<std::string>& arguments) {
   if (request.keyValue && request.action != Request::Action::Build) {
     return refuse(std::string(kKeyValueWithoutBuild));
   }
-  if (package) {
-    const auto folder = platform::FullFolderPath(*package);
-    const bool forWindow = request.action == Request::Action::Window;
-    if (!folder) {
-      refuse(Text(kNoFolder, {{"folder", *package}}));
-      request.refusedWindow = forWindow;
-      return request;
-    }
-    if (!platform::FileExists(firmware::ScriptPath(*folder))) {
-      refuse(Text(kNoScriptIn, {{"folder", *folder}}));
-      request.refusedWindow = forWindow;
-      return request;
-    }
-    request.package = *folder;
-  }
+  if (package) request.package = *package;
   return request;
 }
 
-int ReportRefusal(const Request& request) {
-  UsageError(request.refusal);
+std::optional<firmware::Package> PackageOf(const Request& request, std::string& refusal) {
+  if (request.package.empty()) return firmware::Package();
+  return firmware::Package::Named(request.package, refusal);
+}
+
+int ReportUsageError(const std::string& text) {
+  UsageError(text);
   return kUsage;
 }
 
@@ -517,37 +540,32 @@ int Execute(const Request& request) {
     return outputLost ? kOutputLost : kBuilt;
   }
   if (request.action == Request::Action::Version) {
-    Print(StandardStream::Output, std::string(app::kApplicationTitle) + " " + FT_FILE_VERSION_TEXT);
+    Print(StandardStream::Output, FT_TITLE_TEXT " " FT_FILE_VERSION_TEXT);
     return outputLost ? kOutputLost : kBuilt;
   }
-  const std::string folder = request.package.empty() ? platform::ProgramFolder() : request.package;
-  if (request.action == Request::Action::Bus) return LookAtBus(folder, request.record);
+  std::string refusal;
+  std::optional<firmware::Package> package = PackageOf(request, refusal);
+  if (!package) return ReportUsageError(refusal);
+  if (request.action == Request::Action::Bus) return LookAtBus(*package, request.record);
   // In the stable output form standard output holds the key=value lines
   // alone.
   const StandardStream lines = request.keyValue ? StandardStream::Error : StandardStream::Output;
   ConsoleFrontEnd console(request.reuse, lines);
-  firmware::FirmwareCommand command(
-      folder, console,
+  const std::unique_ptr<firmware::FirmwareCommand> command = package->Command(
+      console,
       {platform::OwnerWindow::None, request.keyValue ? platform::ScriptConsole::SharedToError
                                                      : platform::ScriptConsole::Shared});
   // A signal or a closed console ends the build the way closing the window
   // does: the script is ended and awaited, the outcome recorded; then the
   // program ends as it was asked to. One that comes before the build keeps
   // it from starting.
-  platform::DeferEndRequests([&command] { command.Abandon(); });
-  // A random serial is drawn without reading the ledger: the command judges
-  // it under the package's lock, in its one pass over the ledger, and draws
-  // again while the ledger holds it.
-  serial::ClockRandomSource random(&platform::HighResolutionClock, &platform::SystemRandom64);
+  platform::DeferEndRequests([&command] { command->Abandon(); });
+  // A random serial is judged by the command under the package's lock, in
+  // its one pass over the ledger, and drawn again while the ledger holds it.
   const int type = request.randomType.value_or(serial::Hexadecimal);
-  firmware::FirmwareCommand::Redraw redraw;
-  if (!request.serial) {
-    redraw = [&random, type] {
-      random.Reseed();
-      return serial::MakeRandomSerial(type, random);
-    };
-  }
-  const std::string serial = request.serial ? *request.serial : redraw();
+  const firmware::FirmwareCommand::Redraw redraw =
+      request.serial ? firmware::FirmwareCommand::Redraw() : package->Redrawing(type);
+  const std::string serial = request.serial ? *request.serial : package->NewSerial(type);
   // First the serial, so that a production line can note it before the
   // build's own lines: a given one at once, a drawn one once it is judged.
   const auto printSerial = [&request](const std::string& judged) {
@@ -555,14 +573,12 @@ int Execute(const Request& request) {
           request.keyValue ? KeyValue(kKeySerial, judged) : std::string(judged) + "\n");
   };
   if (request.serial) printSerial(serial);
-  firmware::Outcome outcome = firmware::Outcome::Running;
-  if (command.Admit(serial, redraw)) {
-    if (!request.serial) printSerial(command.Serial());
-    command.WriteHeader(command.Serial());
-    outcome = command.LastOutcome() == firmware::Outcome::Running ? command.Build()
-                                                                  : command.LastOutcome();
-  } else {
-    outcome = command.LastOutcome();
+  firmware::Admission admission = command->Admit(serial, redraw);
+  firmware::Outcome outcome = admission.refusal;
+  if (admission.run) {
+    if (!request.serial) printSerial(admission.run->Serial());
+    auto written = std::move(*admission.run).WriteHeader();
+    outcome = written ? std::move(*written).Build() : firmware::Outcome::HeaderNotWritten;
   }
   platform::DeferEndRequests({});
   const int status = StatusOf(outcome);
@@ -572,7 +588,7 @@ int Execute(const Request& request) {
     PrintError(console.Last());
   }
   if (request.keyValue) {
-    const auto& firmware = command.Firmware();
+    const auto& firmware = command->Firmware();
     Write(StandardStream::Output,
           KeyValue(kKeyFirmware, firmware ? firmware->relativePath : std::string()) +
               KeyValue(kKeySha256, firmware ? firmware->sha256 : std::string()) +

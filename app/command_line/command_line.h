@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "firmware/package.h"
+
 namespace commandline {
 
 // The exit statuses of a command-line build. They are an interface that
@@ -50,7 +52,7 @@ struct Request {
     AskForPackage,
     Refused
   } action = Action::Window;
-  // The package folder with its separator, or empty for the program's own.
+  // The package folder as given, or empty for the program's own.
   std::string package;
   // For Build: the serial, or the type of a random one.
   std::optional<std::string> serial;
@@ -62,19 +64,21 @@ struct Request {
   // For Build: the results as key=value lines on standard output, and
   // everything else on standard error.
   bool keyValue = false;
-  // For Refused: what is wrong, in German; and whether the arguments asked
-  // for the window (a package folder alone, as from a file manager), so
-  // that the reason is shown where the user looks.
+  // For Refused: what is wrong, in German.
   std::string refusal;
-  bool refusedWindow = false;
 };
 
-// Reads the arguments after the program's name; a wrong use is a request
-// of Action::Refused.
+// Reads the arguments after the program's name, without looking at any
+// file; a wrong use is a request of Action::Refused.
 Request Parse(const std::vector<std::string>& arguments);
 
-// Tells a refused request on standard error; returns kUsage.
-int ReportRefusal(const Request& request);
+// The package the request names (the program's own when it names none), or
+// nullopt with the reason in `refusal`: a folder that does not exist or
+// holds no build script, a usage error like any other.
+std::optional<firmware::Package> PackageOf(const Request& request, std::string& refusal);
+
+// Tells a usage error on standard error; returns kUsage.
+int ReportUsageError(const std::string& text);
 
 // Carries out a request other than Window and AskForPackage, printing on
 // standard output and error; returns the exit status.

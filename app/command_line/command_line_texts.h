@@ -1,6 +1,6 @@
 // Every German text of the command line. Named places are filled by Text:
-// {program} with the program's name, {decimal}, {hex}, {letters} and
-// {letters_digits} with the names of the serial types, {lock} with the
+// {program} with the program's name, {types} with the serial types' names
+// and what they hold, {type_names} with their names alone, {lock} with the
 // package's lock file, and the package's names as firmware::Message fills
 // them ({script}, {shell_script}, {ledger}, ...). A change of wording
 // belongs here.
@@ -41,24 +41,22 @@ inline constexpr std::string_view kUsageBusWell =
     "Bei --bus bedeutet 0: alle angeschlossenen Interfaces haben eine eigene Seriennummer,\n"
     "die {ledger} nennt (auch wenn keines angeschlossen ist).\n";
 
-// What each option's line in the usage says; a line break goes on below it.
+// What each option's line in the usage says; the usage wraps it.
 inline constexpr std::string_view kSerialHelp = "die Seriennummer (16 Zeichen)";
 inline constexpr std::string_view kRandomHelp =
-    "eine neue zufällige Seriennummer dieses Typs: {decimal}, {hex},\n"
-    "{letters} (Großbuchstaben) oder {letters_digits}\n"
-    "(Großbuchstaben und Ziffern); sie wird zuerst ausgegeben";
+    "eine neue zufällige Seriennummer dieses Typs: {types}; sie wird zuerst ausgegeben";
 inline constexpr std::string_view kPackageHelp =
     "das Firmwarepaket in ORDNER statt im Ordner des Programms";
 inline constexpr std::string_view kReuseHelp =
-    "auch eine Seriennummer, die {ledger} schon nennt\n"
+    "auch eine Seriennummer, die {ledger} schon nennt "
     "oder ein angeschlossenes Interface schon hat";
 inline constexpr std::string_view kKeyValueHelp =
-    "gibt auf der Standardausgabe nur die Zeilen serial=,\n"
-    "firmware=, sha256= und status= aus; alles andere geht auf\n"
+    "gibt auf der Standardausgabe nur die Zeilen serial=, "
+    "firmware=, sha256= und status= aus; alles andere geht auf "
     "die Standardfehlerausgabe";
 inline constexpr std::string_view kBusHelp =
-    "listet die angeschlossenen Interfaces dieses Pakets mit ihren\n"
-    "Seriennummern und meldet doppelte und solche, die\n"
+    "listet die angeschlossenen Interfaces dieses Pakets mit ihren "
+    "Seriennummern und meldet doppelte und solche, die "
     "{ledger} nicht nennt";
 inline constexpr std::string_view kRecordBusHelp =
     "ebenso, und trägt die fehlenden in {ledger} ein";
@@ -100,7 +98,7 @@ inline constexpr std::string_view kBusSharedHelp =
 inline constexpr std::string_view kBusUnknownHelp =
     "--bus: eine Seriennummer am Bus fehlt in {ledger}";
 inline constexpr std::string_view kBusUnreadableHelp =
-    "--bus: der Bus, usbdrv/usbconfig.h oder die Seriennummer eines Interfaces\n"
+    "--bus: der Bus, usbdrv/usbconfig.h oder die Seriennummer eines Interfaces "
     "kann nicht gelesen werden";
 
 inline constexpr std::string_view kProgramName = FT_PROGRAM_NAME;
@@ -121,10 +119,7 @@ inline constexpr std::string_view kTwoSerials =
     "Bitte nur eine Seriennummer angeben: --serial oder --random, jeweils einmal.";
 inline constexpr std::string_view kTwoPackages = "Bitte nur ein Paket angeben (--package).";
 inline constexpr std::string_view kUnknownType =
-    "Unbekannter Typ \"{name}\" (möglich: {decimal}, {hex}, {letters}, {letters_digits}).";
-inline constexpr std::string_view kNoFolder = "Der Ordner \"{folder}\" existiert nicht.";
-inline constexpr std::string_view kNoScriptIn =
-    "Im Ordner \"{folder}\" liegt weder {script} noch {shell_script}: er ist kein Firmwarepaket.";
+    "Unbekannter Typ \"{name}\" (möglich: {type_names}).";
 inline constexpr std::string_view kReuseWithoutSerial =
     "Die Option \"--reuse\" gilt nur zusammen mit \"--serial\".";
 inline constexpr std::string_view kBusWithBuild =

@@ -1,5 +1,6 @@
 #include "app/display/display.h"
 
+#include "firmware/firmware_texts.h"
 #include "ui/ui.h"
 
 namespace app {
@@ -16,20 +17,8 @@ bool DisplayQuestion(ui::Application& application, const std::string& text) {
   return application.AskQuestion(application.Title(), text);
 }
 
-std::string ApplyFullStopRule(std::string text) {
-  // The rule belongs to the message: what follows its first paragraph (a
-  // failed build's output, say) is shown as it was written.
-  const std::size_t paragraph = text.find("\r\n\r\n");
-  const std::size_t end = paragraph == std::string::npos ? text.size() : paragraph;
-  // In UTF-8 the last byte of a character beyond ASCII is above 0x7F, so the
-  // byte decides as the character would.
-  if (end > 0 && static_cast<unsigned char>(text[end - 1]) > '.')
-    text.insert(text.begin() + static_cast<std::ptrdiff_t>(end), '.');
-  return text;
-}
-
 void DisplayError(ui::Application& application, const std::string& text) {
-  application.ShowErrorBox(application.Title(), ApplyFullStopRule(text));
+  application.ShowErrorBox(application.Title(), firmware::ApplyFullStopRule(text));
 }
 
 }  // namespace app

@@ -18,12 +18,6 @@ inline constexpr std::string_view kApplicationTitle = FT_TITLE_TEXT;
 // title; returns when the user has closed it.
 void DisplayMessage(ui::Application& application, const std::string& text);
 
-// Appends one "." to a non-empty text whose last character's code is above
-// that of "." (letters, digits, ":", "?", anything beyond ASCII). For a text
-// of several paragraphs (CR LF CR LF between them) the rule applies to the
-// first: what follows is shown as written.
-std::string ApplyFullStopRule(std::string text);
-
 // Shows the text in the modal warning box captioned with the application
 // title; returns when the user has closed it.
 void DisplayWarning(ui::Application& application, const std::string& text);
@@ -32,8 +26,8 @@ void DisplayWarning(ui::Application& application, const std::string& text);
 // application title; true when the user answered "Ja".
 bool DisplayQuestion(ui::Application& application, const std::string& text);
 
-// Shows the error's text after the full-stop rule in the modal error box
-// captioned with the application title.
+// Shows the error's text after the full-stop rule (firmware::ApplyFullStopRule) in the modal error
+// box captioned with the application title.
 void DisplayError(ui::Application& application, const std::string& text);
 
 }  // namespace app

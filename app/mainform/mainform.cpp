@@ -7,6 +7,7 @@
 #include "firmware/firmware_texts.h"
 #include "firmware/usb_config_template.h"
 #include "platform/platform.h"
+#include "serial/random_serial.h"
 #include "serial/serial_check.h"
 #include "ui/command_guard.h"
 
@@ -77,7 +78,7 @@ class TForm1::CommandWindow : public firmware::FrontEnd {
 TForm1::TForm1(ui::Application& application, std::string programFolder)
     : application_(application),
       window_(application.CreateForm(Form1Properties())),
-      programFolder_(std::move(programFolder)),
+      package_(std::move(programFolder)),
       Memo1(firmware::UsbConfigTemplate()),
       Button1(&window_->Get<ui::Button>("Button1")),
       Edit1(&window_->Get<ui::Edit>("Edit1")),
@@ -91,7 +92,7 @@ TForm1::TForm1(ui::Application& application, std::string programFolder)
   const firmware::StartSettings settings{
       static_cast<platform::OwnerWindow>(static_cast<std::uintptr_t>(window_->NativeHandle())),
       platform::ScriptConsole::Own};
-  command_ = std::make_unique<firmware::FirmwareCommand>(programFolder_, *commandWindow_, settings);
+  command_ = package_.Command(*commandWindow_, settings);
   Button1->OnClick = [this] { Button1Click(Button1); };
   Edit1->OnChange = [this] { Edit1Change(Edit1); };
   Button2->OnClick = [this] { Button2Click(Button2); };
@@ -101,23 +102,32 @@ TForm1::TForm1(ui::Application& application, std::string programFolder)
 
 TForm1::~TForm1() = default;
 
-void TForm1::SetSerialNumber(const std::string& serial) { Memo2 = command_->WriteHeader(serial); }
+void TForm1::SetSerialNumber(const std::string& serial) {
+  if (!admitted_ || admitted_->Serial() != serial) {
+    throw std::logic_error("the header is written for the serial of an admitted run only");
+  }
+  firmware::AdmittedRun run = std::move(*admitted_);
+  admitted_.reset();
+  written_ = std::move(run).WriteHeader();
+  if (written_) Memo2 = written_->Header();
+}
 
 void TForm1::GenerateRandomSN() {
   const int type = RadioGroup1->ItemIndex();
   if (!serial::IsSerialType(type)) return;
-  // Drawn without reading the ledger, so that the window shows and answers
-  // at once: the press judges it under the package's lock and draws again
-  // there when the ledger holds it.
-  random_.Reseed();
-  drawn_ = serial::MakeRandomSerial(type, random_);
+  // The press judges it under the package's lock and draws again there when
+  // the ledger holds it.
+  drawn_ = package_.NewSerial(type);
   Edit1->SetText(drawn_);
 }
 
 void TForm1::CreateFirmware() {
   // Without its script the package is of no use: the window closes once the
   // user has read why.
-  if (command_->Build() == firmware::Outcome::ScriptMissing) window_->Close();
+  if (!written_) return;
+  firmware::AdmittedRun::HeaderWritten run = std::move(*written_);
+  written_.reset();
+  if (std::move(run).Build() == firmware::Outcome::ScriptMissing) window_->Close();
 }
 
 void TForm1::Button1Click(ui::Control* /*Sender*/) {
@@ -125,24 +135,27 @@ void TForm1::Button1Click(ui::Control* /*Sender*/) {
   // A serial drawn by the window, not typed, is never offered when used.
   firmware::FirmwareCommand::Redraw redraw;
   const int type = RadioGroup1->ItemIndex();
-  if (serial == drawn_ && serial::IsSerialType(type)) {
-    redraw = [this, type] {
-      random_.Reseed();
-      return serial::MakeRandomSerial(type, random_);
-    };
-  }
+  if (serial == drawn_ && serial::IsSerialType(type)) redraw = package_.Redrawing(type);
+  // However the press ends (an error raised to the guard among them), the
+  // window takes commands again and no run is left holding the package.
   struct Held {
-    CommandWindow& window;
-    ~Held() { window.Release(); }
-  } held{*commandWindow_};
+    TForm1& form;
+    ~Held() {
+      form.written_.reset();
+      form.admitted_.reset();
+      form.commandWindow_->Release();
+    }
+  } held{*this};
   commandWindow_->Hold();
   // Refusals and a package held by another build end the command here.
-  if (!command_->Admit(serial, redraw)) return;
-  if (command_->Serial() != serial) {
-    drawn_ = command_->Serial();
+  firmware::Admission admission = command_->Admit(serial, redraw);
+  if (!admission.run) return;
+  admitted_ = std::move(admission.run);
+  if (admitted_->Serial() != serial) {
+    drawn_ = admitted_->Serial();
     Edit1->SetText(drawn_);
   }
-  SetSerialNumber(command_->Serial());
+  SetSerialNumber(admitted_->Serial());
   CreateFirmware();
 }
 

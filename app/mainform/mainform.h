@@ -4,11 +4,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "firmware/firmware_command.h"
-#include "platform/platform.h"
-#include "serial/random_serial.h"
+#include "firmware/package.h"
 #include "ui/ui.h"
 
 namespace mainform {
@@ -36,10 +36,13 @@ class TForm1 {
   // public control fields below are looked up in it.
   ui::Application& application_;
   std::unique_ptr<ui::Form> window_;
-  std::string programFolder_;
-  serial::ClockRandomSource random_{&platform::HighResolutionClock, &platform::SystemRandom64};
+  firmware::Package package_;
   std::unique_ptr<CommandWindow> commandWindow_;
   std::unique_ptr<firmware::FirmwareCommand> command_;
+  // The run of a press: admitted, then with its header written, until it
+  // is built.
+  std::optional<firmware::AdmittedRun> admitted_;
+  std::optional<firmware::AdmittedRun::HeaderWritten> written_;
   // The serial the window drew last, which the press may draw anew.
   std::string drawn_;
 
@@ -56,14 +59,17 @@ class TForm1 {
   ui::Button* Button2;
   ui::RadioGroup* RadioGroup1;
 
-  // Writes usbdrv/usbconfig.h for the serial; does nothing when usbdrv is no
-  // folder; raises the error when the file cannot be created or written.
+  // Writes usbdrv/usbconfig.h for the serial, which the press has admitted;
+  // does nothing when usbdrv is no folder; raises the error when the file
+  // cannot be created or written. Without an admitted run of that serial it
+  // writes nothing (std::logic_error).
   void SetSerialNumber(const std::string& serial);
   // A new random serial of the chosen type into Edit1; nothing without a type.
   void GenerateRandomSN();
-  // Runs CompileAs.bat with Edit1's serial, waits for it and reports how it
-  // ended (a failed build as an error); without the script says so and
-  // closes the window.
+  // Runs CompileAs.bat with the serial whose header SetSerialNumber wrote,
+  // waits for it and reports how it ended (a failed build as an error);
+  // without the script says so and closes the window. Does nothing when no
+  // header was written.
   void CreateFirmware();
 
   void Button1Click(ui::Control* Sender);

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "app/startup.h"
+#include "firmware/firmware_texts.h"
 #include "tests/support/memory_ui.h"
 #include "ui/command_guard.h"
 
 namespace app {
 namespace {
 
+using firmware::ApplyFullStopRule;
 using memoryui::MemoryApplication;
 using memoryui::ShownBox;
 

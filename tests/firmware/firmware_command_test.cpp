@@ -139,7 +139,6 @@ TEST_F(FirmwareCommandTest, ABuildWritesTheHeaderStartsTheScriptAwaitsItAndRepor
   EXPECT_TRUE(freeAtTheMessage) << "the package is free before the message shows";
   EXPECT_EQ(ReadFileBytes(package.HeaderPath()), MakeUsbConfigHeader("0000000000000042"));
   EXPECT_EQ(package.RecordedArguments(), "[0000000000000042]\r\n");
-  EXPECT_EQ(command.LastOutcome(), Outcome::Built);
 }
 
 TEST_F(FirmwareCommandTest, RefusedSerialsAreToldAndNothingIsWrittenOrStarted) {
@@ -259,13 +258,40 @@ TEST_F(FirmwareCommandTest, ThePackageIsHeldFromTheHeaderUntilTheScriptHasEnded)
   package.WithScript();
   bool heldAtStart = false;
   frontEnd.onStarting = [&] { heldAtStart = !PackageFree(); };
-  ASSERT_TRUE(command.Admit("ABCDEFGH12345678"));
+  Admission admission = command.Admit("ABCDEFGH12345678");
+  ASSERT_TRUE(admission.run);
   EXPECT_FALSE(PackageFree()) << "held once admitted";
-  command.WriteHeader("ABCDEFGH12345678");
+  auto written = std::move(*admission.run).WriteHeader();
+  ASSERT_TRUE(written);
   EXPECT_FALSE(PackageFree());
-  EXPECT_EQ(command.Build(), Outcome::Built);
+  EXPECT_EQ(std::move(*written).Build(), Outcome::Built);
   EXPECT_TRUE(heldAtStart);
   EXPECT_TRUE(PackageFree());
+}
+
+TEST_F(FirmwareCommandTest, ARunThatGoesUnusedLetsThePackageGoAndOneRunIsAdmittedAtATime) {
+  package.WithDriverFolder();
+  package.WithScript();
+  {
+    Admission admission = command.Admit("ABCDEFGH12345678");
+    ASSERT_TRUE(admission.run);
+    EXPECT_THROW(command.Admit("ABCDEFGH12345679"), std::logic_error);
+    EXPECT_FALSE(PackageFree()) << "the refused second Admit leaves the first run's lock";
+    // Moved on, the run still holds the package; its header written, too.
+    AdmittedRun moved = std::move(*admission.run);
+    admission.run.reset();
+    EXPECT_FALSE(PackageFree());
+    auto written = std::move(moved).WriteHeader();
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(PackageFree());
+  }
+  EXPECT_TRUE(PackageFree()) << "a run never built lets the package go";
+  EXPECT_FALSE(package.ScriptRan());
+  const std::string ledger = LedgerPath(package.Path());
+  EXPECT_TRUE(!std::filesystem::exists(testsupport::FsPath(ledger)) ||
+              ReadFileBytes(ledger).find("ABCDEFGH12345678") == std::string::npos)
+      << "a run never built records nothing";
+  EXPECT_EQ(command.Run("ABCDEFGH12345679"), Outcome::Built);
 }
 
 TEST_F(FirmwareCommandTest, AnErrorThatTheFrontEndRaisesLeavesTheCommandReadyForTheNextRun) {
@@ -273,9 +299,11 @@ TEST_F(FirmwareCommandTest, AnErrorThatTheFrontEndRaisesLeavesTheCommandReadyFor
   package.WithScript();
   testsupport::MakeFolder(package.HeaderPath());
   frontEnd.throwErrors = true;
-  ASSERT_TRUE(command.Admit("ABCDEFGH12345678"));
-  EXPECT_THROW(command.WriteHeader("ABCDEFGH12345678"), std::runtime_error);
+  Admission admission = command.Admit("ABCDEFGH12345678");
+  ASSERT_TRUE(admission.run);
+  EXPECT_THROW(std::move(*admission.run).WriteHeader(), std::runtime_error);
   EXPECT_TRUE(PackageFree());
+  admission.run.reset();
   std::filesystem::remove(testsupport::FsPath(package.HeaderPath()));
   EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Built);
   EXPECT_EQ(package.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
@@ -294,9 +322,11 @@ TEST_F(FirmwareCommandTest, AFrontEndClosedDuringTheBuildHoldsThePackageUntilThe
       package.LetScriptEnd();
     });
   }
-  ASSERT_TRUE(command.Admit("ABCDEFGH12345678"));
-  command.WriteHeader("ABCDEFGH12345678");
-  EXPECT_EQ(command.Build(), Outcome::Abandoned);
+  Admission admission = command.Admit("ABCDEFGH12345678");
+  ASSERT_TRUE(admission.run);
+  auto written = std::move(*admission.run).WriteHeader();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(std::move(*written).Build(), Outcome::Abandoned);
   const bool endedByItself = package.ScriptEnded();
   EXPECT_TRUE(PackageFree()) << "free once the command has returned";
   if (letGo.joinable()) letGo.join();
@@ -459,10 +489,12 @@ TEST_F(FirmwareCommandTest, ALedgerThatCannotTakeTheLineAheadStartsNothing) {
   package.WithScript();
   // The ledger goes between the judgement and the line written ahead: a
   // folder takes its place while the header is written.
-  ASSERT_TRUE(command.Admit("ABCDEFGH12345678"));
-  command.WriteHeader("ABCDEFGH12345678");
+  Admission admission = command.Admit("ABCDEFGH12345678");
+  ASSERT_TRUE(admission.run);
+  auto written = std::move(*admission.run).WriteHeader();
+  ASSERT_TRUE(written);
   testsupport::MakeFolder(LedgerPath(package.Path()));
-  EXPECT_EQ(command.Build(), Outcome::NotRecorded);
+  EXPECT_EQ(std::move(*written).Build(), Outcome::NotRecorded);
   const auto steps = frontEnd.Steps();
   ASSERT_EQ(steps.size(), 1u);
   EXPECT_EQ(steps[0].rfind("error: Die Seriennummer \"ABCDEFGH12345678\" konnte nicht in die "
@@ -678,13 +710,16 @@ TEST_F(FirmwareCommandTest, ADrawnSerialThatTheLedgerHoldsAsUsedIsDrawnAgainUnde
     RecordingFrontEnd told;
     FirmwareCommand drawing(other.Path(), told);
     int draws = 0;
-    EXPECT_EQ(drawing.Run(zeros,
-                          [&draws] {
-                            ++draws;
-                            return std::string(16, static_cast<char>('0' + draws));
-                          }),
-              Outcome::Built);
-    EXPECT_EQ(drawing.Serial(), c.built);
+    Admission admission = drawing.Admit(zeros, [&draws] {
+      ++draws;
+      return std::string(16, static_cast<char>('0' + draws));
+    });
+    ASSERT_TRUE(admission.run);
+    EXPECT_EQ(admission.run->Serial(), c.built);
+    auto written = std::move(*admission.run).WriteHeader();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->Serial(), c.built);
+    EXPECT_EQ(std::move(*written).Build(), Outcome::Built);
     EXPECT_EQ(other.RecordedArguments(), "[" + c.built + "]\r\n");
     for (const auto& step : told.Steps()) EXPECT_NE(step.rfind("question: ", 0), 0u) << step;
   }
@@ -724,7 +759,6 @@ TEST_F(FirmwareCommandTest, ASerialThatAnInterfacePluggedInHasIsAskedAboutOrDraw
     FirmwareCommand drawing(package.Path(), told, settings);
     const std::string next = "NEXTNEXTNEXTNEXT";
     EXPECT_EQ(drawing.Run(plugged, [&next] { return next; }), Outcome::Built);
-    EXPECT_EQ(drawing.Serial(), next);
     EXPECT_EQ(package.RecordedArguments(), "[" + next + "]\r\n");
     for (const auto& step : told.Steps()) EXPECT_NE(step.rfind("question: ", 0), 0u) << step;
   }
