@@ -283,7 +283,7 @@ std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& ou
   std::snprintf(status, sizeof status,
                 outcome.end != End::Killed && outcome.status > 0xFFFF ? "0x%08lX" : "%lu",
                 outcome.status);
-  const std::string how = platform::Fill(
+  const std::string how = message::Fill(
       outcome.end == End::Killed ? kEndedBySignal : kEndedWithStatus, {{"status", status}});
   std::string text = Message(kBuildFailed, {{"script", scriptName}, {"how", how}});
 

@@ -4,9 +4,9 @@
 
 namespace firmware {
 
-std::string Message(std::string_view text, std::span<const platform::Field> fields) {
+std::string Message(std::string_view text, std::span<const message::Field> fields) {
   // The package's names first: a field the caller gives wins over them.
-  std::vector<platform::Field> all = {
+  std::vector<message::Field> all = {
       {"script", kScriptName},
       {"shell_script", kShellScriptName},
       {"output", kOutputFolderName},
@@ -17,7 +17,7 @@ std::string Message(std::string_view text, std::span<const platform::Field> fiel
       {"refused", kRefusedList},
   };
   all.insert(all.end(), fields.begin(), fields.end());
-  return platform::Fill(text, all);
+  return message::Fill(text, all);
 }
 
 std::string ApplyFullStopRule(std::string text) {

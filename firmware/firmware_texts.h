@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform_texts.h"
+#include "message/message.h"
 
 namespace firmware {
 
@@ -37,10 +37,10 @@ inline constexpr std::string_view kRefusedList =
 // `text` with the named places of `fields` filled, and those of the names
 // above: {script}, {shell_script}, {output}, {address}, {ledger},
 // {heading}, {indistinguishable}, {refused}.
-std::string Message(std::string_view text, std::span<const platform::Field> fields);
+std::string Message(std::string_view text, std::span<const message::Field> fields);
 inline std::string Message(std::string_view text,
-                           std::initializer_list<platform::Field> fields = {}) {
-  return Message(text, std::span<const platform::Field>(fields.begin(), fields.size()));
+                           std::initializer_list<message::Field> fields = {}) {
+  return Message(text, std::span<const message::Field>(fields.begin(), fields.size()));
 }
 
 // Appends one "." to a non-empty text whose last character's code is above

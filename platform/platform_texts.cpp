@@ -1,66 +1,36 @@
 #include "platform/platform_texts.h"
 
+#include "message/message.h"
+
 namespace platform {
 
 namespace {
 
-std::string FileErrorText(const std::string& path, std::string_view verb,
-                          const std::string& cause) {
-  std::string text = "Datei \"" + path + "\" kann nicht ";
-  text += verb;
-  text += " werden.";
-  if (!cause.empty()) text += " " + cause;
-  return text;
+// A file's error: the text with its {path}, then the system's cause, if any.
+std::string WithCause(std::string_view text, const std::string& path, const std::string& cause) {
+  return message::Fill(text, {{"path", path}}) + (cause.empty() ? "" : " " + cause);
 }
 
 }  // namespace
 
-std::string Fill(std::string_view text, std::span<const Field> fields) {
-  std::string filled;
-  filled.reserve(text.size() + 64);
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t open = text.find('{', at);
-    if (open == std::string_view::npos) break;
-    const std::size_t close = text.find('}', open + 1);
-    if (close == std::string_view::npos) break;
-    filled.append(text, at, open - at);
-    const std::string_view name = text.substr(open + 1, close - open - 1);
-    const Field* field = nullptr;
-    for (const Field& candidate : fields) {
-      if (candidate.name == name) field = &candidate;
-    }
-    if (field != nullptr) {
-      filled += field->value;
-    } else {
-      filled.append(text, open, close + 1 - open);
-    }
-    at = close + 1;
-  }
-  filled.append(text, at);
-  return filled;
-}
-
 std::string CannotCreateFileText(const std::string& path, const std::string& cause) {
-  return FileErrorText(path, "erstellt", cause);
+  return WithCause(kCannotCreateFile, path, cause);
 }
 
 std::string CannotStartFileText(const std::string& path, const std::string& cause) {
-  return FileErrorText(path, "gestartet", cause);
+  return WithCause(kCannotStartFile, path, cause);
 }
 
 std::string CannotReadFileText(const std::string& path, const std::string& cause) {
-  return FileErrorText(path, "gelesen", cause);
+  return WithCause(kCannotReadFile, path, cause);
 }
 
 std::string CannotWriteFileText(const std::string& path, const std::string& cause) {
-  return FileErrorText(path, "geschrieben", cause);
+  return WithCause(kCannotWriteFile, path, cause);
 }
 
 std::string UsbBusUnreadableText(const std::string& cause) {
-  std::string text = "Die angeschlossenen USB-Geräte können nicht gelesen werden.";
-  if (!cause.empty()) text += " " + cause;
-  return text;
+  return std::string(kUsbBusUnreadable) + (cause.empty() ? "" : " " + cause);
 }
 
 std::string TrimSystemText(std::string text) {

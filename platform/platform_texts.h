@@ -1,28 +1,11 @@
-// German texts of the platform layer's errors, the shared trimming of the
-// system's descriptions, and the filling of every message's named places.
+// German texts of the platform layer's errors, and the shared trimming of
+// the system's descriptions.
 #pragma once
 
-#include <initializer_list>
-#include <span>
 #include <string>
 #include <string_view>
 
 namespace platform {
-
-// One named place of a message: {name} in its text stands for `value`.
-struct Field {
-  std::string_view name;
-  std::string_view value;
-};
-
-// `text` with each {name} that `fields` names replaced by its value. A
-// value is put in as it is, never read for places of its own, so a serial
-// or a path holding braces stays what it is; a place no field names stays
-// in the text, where the tests of the messages see it.
-std::string Fill(std::string_view text, std::span<const Field> fields);
-inline std::string Fill(std::string_view text, std::initializer_list<Field> fields) {
-  return Fill(text, std::span<const Field>(fields.begin(), fields.size()));
-}
 
 inline constexpr std::string_view kStreamWriteError = "Stream-Schreibfehler";
 // Followed by the number, where the system has no description for a code.
@@ -34,6 +17,19 @@ inline constexpr std::string_view kNotARegularFile = "Sie ist keine gewöhnliche
 inline constexpr std::string_view kWriteProtected = "Sie ist schreibgeschützt";
 inline constexpr std::string_view kProgramFolderUnknown =
     "Der Ordner des Programms kann nicht ermittelt werden.";
+
+// A file that cannot be made, started, read or written to, named by its
+// path; the system's cause follows.
+inline constexpr std::string_view kCannotCreateFile =
+    "Datei \"{path}\" kann nicht erstellt werden.";
+inline constexpr std::string_view kCannotStartFile =
+    "Datei \"{path}\" kann nicht gestartet werden.";
+inline constexpr std::string_view kCannotReadFile = "Datei \"{path}\" kann nicht gelesen werden.";
+inline constexpr std::string_view kCannotWriteFile =
+    "Datei \"{path}\" kann nicht geschrieben werden.";
+// The list of USB devices cannot be read; the system's cause follows.
+inline constexpr std::string_view kUsbBusUnreadable =
+    "Die angeschlossenen USB-Geräte können nicht gelesen werden.";
 
 // Why a USB device's serial is not known.
 inline constexpr std::string_view kNoSerial = "ohne Seriennummer";

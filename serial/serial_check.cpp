@@ -1,5 +1,6 @@
 #include "serial/serial_check.h"
 
+#include "message/message.h"
 #include "serial/utf16.h"
 
 namespace serial {
@@ -7,8 +8,7 @@ namespace serial {
 namespace {
 
 constexpr std::string_view kTooLongText = "(max. 16 Zeichen!)";
-constexpr std::string_view kMissingPrefix = "(noch ";
-constexpr std::string_view kMissingSuffix = " Zeichen)";
+constexpr std::string_view kMissingText = "(noch {missing} Zeichen)";
 constexpr std::string_view kExactText = "(OK)";
 
 }  // namespace
@@ -29,7 +29,7 @@ SerialStatus FormatSerialStatus(SerialLengthState state, int missing) {
     case SerialLengthState::TooLong:
       return {std::string(kTooLongText), StatusColour::Red};
     case SerialLengthState::TooShort:
-      return {std::string(kMissingPrefix) + std::to_string(missing) + std::string(kMissingSuffix),
+      return {message::Fill(kMissingText, {{"missing", std::to_string(missing)}}),
               StatusColour::Red};
     case SerialLengthState::Exact:
       break;

@@ -12,6 +12,7 @@
 #include "firmware/package.h"
 #include "firmware/usb_bus.h"
 #include "platform/platform.h"
+#include "platform/platform_texts.h"
 #include "serial/random_serial.h"
 #include "serial/utf16.h"
 #include "version.h"
@@ -36,11 +37,11 @@ std::string TypeList(bool described, std::string_view separator) {
 
 }  // namespace
 
-std::string Text(std::string_view text, std::initializer_list<platform::Field> fields) {
+std::string Text(std::string_view text, std::initializer_list<message::Field> fields) {
   // Made once: the usage fills them in every line.
   static const std::string types = TypeList(true, ", ");
   static const std::string typeNames = TypeList(false, ", ");
-  std::vector<platform::Field> all = {
+  std::vector<message::Field> all = {
       {"program", kProgramName},
       {"types", types},
       {"type_names", typeNames},

@@ -10,14 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform_texts.h"
+#include "message/message.h"
 #include "version.h"
 
 namespace commandline {
 
 // `text` with its named places filled: those of `fields`, then the names
 // above.
-std::string Text(std::string_view text, std::initializer_list<platform::Field> fields = {});
+std::string Text(std::string_view text, std::initializer_list<message::Field> fields = {});
 
 // The usage's head. The options and the exit statuses follow it, each made
 // from its table.

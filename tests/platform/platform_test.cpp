@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "platform/platform_texts.h"
 #include "tests/support/test_support.h"
@@ -120,32 +118,6 @@ TEST(PlatformTexts, FileErrorsSayWhichFileAndWhy) {
       "Zugriff verweigert");
   EXPECT_EQ(CannotStartFileText("/x/CompileAs.bat", ""),
             "Datei \"/x/CompileAs.bat\" kann nicht gestartet werden.");
-}
-
-TEST(PlatformTexts, FillPutsEachValueInItsPlaceAndNothingElse) {
-  struct Case {
-    const char* text;
-    std::vector<Field> fields;
-    const char* filled;
-  };
-  const Case cases[] = {
-      {"Die Datei \"{path}\" in {path}", {{"path", "a/b"}}, "Die Datei \"a/b\" in a/b"},
-      {"{a}{b}", {{"a", "1"}, {"b", "2"}}, "12"},
-      // A value is never read for places of its own: a serial with braces.
-      {"Seriennummer {serial}",
-       {{"serial", "{serial}{x}"}, {"x", "!"}},
-       "Seriennummer {serial}{x}"},
-      // A place no field names stays, so that a test of the message sees it.
-      {"{missing} bleibt", {{"other", "x"}}, "{missing} bleibt"},
-      // The field given last wins: a caller's value over a default.
-      {"{name}", {{"name", "Vorgabe"}, {"name", "eigener"}}, "eigener"},
-      {"offen { und } zu {", {}, "offen { und } zu {"},
-      {"{}", {{"", "leer"}}, "leer"},
-      {"", {{"a", "b"}}, ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Fill(c.text, std::span<const Field>(c.fields)), c.filled) << c.text;
-  }
 }
 
 TEST(Platform, SystemRandomAndClockChange) {

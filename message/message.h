@@ -1,0 +1,28 @@
+// The filling of every message's named places: a message is one text,
+// "Die Datei \"{path}\" ...", and this is the one function that puts the
+// values in.
+#pragma once
+
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace message {
+
+// One named place of a message: {name} in its text stands for `value`.
+struct Field {
+  std::string_view name;
+  std::string_view value;
+};
+
+// `text` with each {name} that `fields` names replaced by its value. A
+// value is put in as it is, never read for places of its own, so a serial
+// or a path holding braces stays what it is; a place no field names stays
+// in the text, where the tests of the messages see it.
+std::string Fill(std::string_view text, std::span<const Field> fields);
+inline std::string Fill(std::string_view text, std::initializer_list<Field> fields) {
+  return Fill(text, std::span<const Field>(fields.begin(), fields.size()));
+}
+
+}  // namespace message

@@ -1,0 +1,40 @@
+// The filling of the messages' named places.
+#include "message/message.h"
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace message {
+namespace {
+
+TEST(Message, FillPutsEachValueInItsPlaceAndNothingElse) {
+  struct Case {
+    const char* text;
+    std::vector<Field> fields;
+    const char* filled;
+  };
+  const Case cases[] = {
+      {"Die Datei \"{path}\" in {path}", {{"path", "a/b"}}, "Die Datei \"a/b\" in a/b"},
+      {"{a}{b}", {{"a", "1"}, {"b", "2"}}, "12"},
+      // A value is never read for places of its own: a serial with braces.
+      {"Seriennummer {serial}",
+       {{"serial", "{serial}{x}"}, {"x", "!"}},
+       "Seriennummer {serial}{x}"},
+      // A place no field names stays, so that a test of the message sees it.
+      {"{missing} bleibt", {{"other", "x"}}, "{missing} bleibt"},
+      // The field given last wins: a caller's value over a default.
+      {"{name}", {{"name", "Vorgabe"}, {"name", "eigener"}}, "eigener"},
+      {"offen { und } zu {", {}, "offen { und } zu {"},
+      {"{}", {{"", "leer"}}, "leer"},
+      {"", {{"a", "b"}}, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Fill(c.text, std::span<const Field>(c.fields)), c.filled) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace message
