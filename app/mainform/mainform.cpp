@@ -122,11 +122,11 @@ void TForm1::GenerateRandomSN() {
 }
 
 void TForm1::CreateFirmware() {
-  // Without its script the package is of no use: the window closes once the
-  // user has read why.
   if (!written_) return;
   firmware::AdmittedRun::HeaderWritten run = std::move(*written_);
   written_.reset();
+  // Without its script the package is of no use: the window closes once the
+  // user has read why.
   if (std::move(run).Build() == firmware::Outcome::ScriptMissing) window_->Close();
 }
 
