@@ -183,7 +183,8 @@ TEST_F(ContractTest, RunEndsWithExitCodeZeroOnceTheMainWindowIsClosed) {
     form->Close();
   });
   EXPECT_EQ(app.Run(*form), 0);
-  EXPECT_TRUE(closed || driver->RunsNoLoop()) << "Run returned before the window was closed";
+  EXPECT_TRUE(closed) << "Run returned before the window was closed";
+  EXPECT_FALSE(driver->Open(*form));
 }
 
 TEST_F(ContractTest, EnterAndSpaceClickTheFocusedButtonAndThereIsNoDefaultButton) {
