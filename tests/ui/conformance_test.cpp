@@ -375,6 +375,21 @@ TEST_F(ContractTest, BoxesBelongToTheApplicationAndLinesWiderThanHalfTheScreenWr
   }
 }
 
+TEST_F(ContractTest, WhileABoxIsOpenTheWindowTakesNoClicks) {
+  driver->Show(*form);
+  const auto boxes =
+      driver->Answering([&] { app.ShowMessageBox("Titel", "Warten"); }, Driver::Reply::Enter,
+                        [&](const Box&) {
+                          driver->Click(*form, "First");
+                          driver->Pick(*form, "Group", 0);
+                        });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(firstClicks + groupClicks, 0);
+  EXPECT_EQ(group->ItemIndex(), 1);
+  driver->Click(*form, "First");
+  EXPECT_EQ(firstClicks, 1) << "once it has closed";
+}
+
 TEST_F(ContractTest, AnErrorInAHandlerIsShownAndTheNextEventStillArrives) {
   driver->Show(*form);
   std::string shown;
