@@ -19,6 +19,10 @@ inline constexpr char kBuildRunningHere[] =
     "Es wird gerade eine Firmware in diesem Ordner erstellt. Bitte warten Sie, bis sie fertig ist.";
 inline constexpr char kBuildFailedStatus3[] =
     "Die Firmware konnte nicht erstellt werden: \"CompileAs.bat\" endete mit dem Status 3.";
+// The question after the note that a serial was used before, on lines of
+// its own below it.
+inline constexpr char kReuseQuestion[] =
+    "Möchten Sie trotzdem eine Firmware mit dieser Seriennummer erstellen?";
 // A USB device's serial that Windows did not take for one.
 inline constexpr char kSerialNotReadableByWindows[] = "Seriennummer für Windows nicht lesbar";
 

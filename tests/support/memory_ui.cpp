@@ -16,6 +16,7 @@ void MemoryEdit::SetText(const std::string& text) {
 }
 
 void MemoryEdit::UserChange(std::string text) {
+  if (!form.TakesInput()) return;
   allSelected = false;
   if (text == text_ || readOnly_ || !enabled_) return;
   text_ = std::move(text);
@@ -60,11 +61,11 @@ void MemoryButton::SetEnabled(bool enabled) { SetEnabledOn(form, *this, enabled,
 void MemoryRadioGroup::SetEnabled(bool enabled) { SetEnabledOn(form, *this, enabled, enabled_); }
 
 void MemoryButton::Click() {
-  if (enabled_) ui::RunGuarded(form.application, OnClick);
+  if (enabled_ && form.TakesInput()) ui::RunGuarded(form.application, OnClick);
 }
 
 void MemoryRadioGroup::Pick(int index) {
-  if (index == index_ || !enabled_) return;
+  if (index == index_ || !enabled_ || !form.TakesInput()) return;
   index_ = index;
   ui::RunGuarded(form.application, OnClick);
 }
@@ -134,6 +135,7 @@ void MemoryForm::MoveFocus(int step) {
 }
 
 void MemoryForm::Press(Key key) {
+  if (!TakesInput()) return;
   switch (key) {
     case Key::Tab:
       MoveFocus(1);
@@ -171,6 +173,7 @@ void MemoryForm::Disabling(const ui::Control& control) {
 
 std::unique_ptr<ui::Form> MemoryApplication::CreateForm(const ui::FormProperties& properties) {
   auto form = std::make_unique<MemoryForm>(properties, *this);
+  form->ModalFor(openBoxes);
   mainForm_ = form.get();
   return form;
 }
@@ -180,11 +183,16 @@ void MemoryApplication::CloseMainWindowFromAnyThread() {
   if (mainForm_ != nullptr) mainForm_->Close();
 }
 
+void MemoryApplication::RunPosted() {
+  while (!posted_.empty() && (mainForm_ == nullptr || !mainForm_->closed)) {
+    auto next = std::move(posted_.front());
+    posted_.pop_front();
+    next();
+  }
+}
+
 bool MemoryApplication::AwaitBackground(std::function<void()> work) {
-  awaiting = true;
-  if (whileAwaiting) whileAwaiting();
-  whileAwaiting = nullptr;
-  awaiting = false;
+  RunPosted();
   if (mainForm_ != nullptr && mainForm_->closed) {
     // Closed meanwhile: the work goes on by itself.
     std::thread(std::move(work)).detach();
@@ -194,7 +202,16 @@ bool MemoryApplication::AwaitBackground(std::function<void()> work) {
   return true;
 }
 
-int MemoryApplication::Run(ui::Form& /*mainForm*/) { return 0; }
+int MemoryApplication::Run(ui::Form& mainForm) {
+  auto& form = dynamic_cast<MemoryForm&>(mainForm);
+  form.Show();
+  RunPosted();
+  // A real loop would wait here for ever: that is a fault of the test or of
+  // the program, not an end.
+  if (!form.closed)
+    throw std::logic_error("Run would wait for ever: the main window is still open");
+  return 0;
+}
 
 // A box as the memory back end shows it: CR LF breaks its lines.
 namespace {
@@ -230,24 +247,29 @@ ShownBox MakeBox(ShownBox::Kind kind, const std::string& caption, const std::str
   return {kind, caption, text, answer, shown, buttons};
 }
 
+void MemoryApplication::Open(ShownBox box) {
+  boxes.push_back(std::move(box));
+  ++openBoxes;
+  // A copy: onBox may show another box, which moves the records.
+  const ShownBox shown = boxes.back();
+  if (onBox) onBox(shown);
+  --openBoxes;
+}
+
 void MemoryApplication::ShowMessageBox(const std::string& caption, const std::string& text) {
-  boxes.push_back(MakeBox(ShownBox::Message, caption, text, false));
-  if (onBox) onBox(boxes.back());
+  Open(MakeBox(ShownBox::Message, caption, text, false));
 }
 
 void MemoryApplication::ShowErrorBox(const std::string& caption, const std::string& text) {
-  boxes.push_back(MakeBox(ShownBox::Error, caption, text, false));
-  if (onBox) onBox(boxes.back());
+  Open(MakeBox(ShownBox::Error, caption, text, false));
 }
 
 void MemoryApplication::ShowWarningBox(const std::string& caption, const std::string& text) {
-  boxes.push_back(MakeBox(ShownBox::Warning, caption, text, false));
-  if (onBox) onBox(boxes.back());
+  Open(MakeBox(ShownBox::Warning, caption, text, false));
 }
 
 bool MemoryApplication::AskQuestion(const std::string& caption, const std::string& text) {
-  boxes.push_back(MakeBox(ShownBox::Question, caption, text, answerYes));
-  if (onBox) onBox(boxes.back());
+  Open(MakeBox(ShownBox::Question, caption, text, answerYes));
   return answerYes;
 }
 

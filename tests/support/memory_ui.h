@@ -1,8 +1,10 @@
 // The widget layer in memory: Form1 runs in a unit test without a toolkit.
 // A test types, clicks and picks as a user would; boxes are recorded and
-// answered at once (onBox sees each one while it is "open").
+// answered at once (onBox sees each one while it is "open", and the window
+// takes no input meanwhile). The event loop is a queue of posted actions.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -134,6 +136,11 @@ class MemoryForm final : public ui::Form {
   std::string AccessibleName(std::string_view control);
   std::string AccessibleDescription(std::string_view control);
 
+  // Whether the user's input reaches the controls: not while a box of the
+  // application is open.
+  bool TakesInput() const { return openBoxes_ == nullptr || *openBoxes_ == 0; }
+  void ModalFor(const int& openBoxes) { openBoxes_ = &openBoxes; }
+
   bool closed = false;
   ui::FormProperties properties;
   ui::Application& application;
@@ -143,6 +150,7 @@ class MemoryForm final : public ui::Form {
   std::vector<std::string> Stops() const;
   void MoveFocus(int step);
   std::map<std::string, std::unique_ptr<ui::Control>, std::less<>> controls_;
+  const int* openBoxes_ = nullptr;
 };
 
 struct ShownBox {
@@ -168,23 +176,34 @@ class MemoryApplication final : public ui::Application {
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
   void ShowWarningBox(const std::string& caption, const std::string& text) override;
   bool AskQuestion(const std::string& caption, const std::string& text) override;
-  // Calls whileAwaiting once (the user acting during the wait), then runs
-  // the work to its end here and returns true; when that closed the main
-  // form, the work runs on by itself on a thread of its own and it returns
-  // false.
+  // The loop goes on first: what was posted runs (the user acting during
+  // the wait); then the work runs to its end here and it returns true. When
+  // the main form was closed meanwhile, the work runs on by itself on a
+  // thread of its own and it returns false.
   bool AwaitBackground(std::function<void()> work) override;
   void CloseMainWindowFromAnyThread() override;
+
+  // An action for the event loop: Run and AwaitBackground run what was
+  // posted, in order.
+  void Post(std::function<void()> action) { posted_.push_back(std::move(action)); }
 
   std::vector<ShownBox> boxes;
   std::function<void(const ShownBox&)> onBox;
   // The answer to every question: "Ja" when set, else "Nein" (the default).
   bool answerYes = false;
-  std::function<void()> whileAwaiting;
-  bool awaiting = false;
+  // How many boxes are open now (shown, onBox not yet returned).
+  int openBoxes = 0;
 
  private:
+  // Records a box and keeps it open while onBox looks at it.
+  void Open(ShownBox box);
+  // Runs what was posted, including what that posts, until nothing is left
+  // or the main form is closed.
+  void RunPosted();
+
   std::string title_;
   MemoryForm* mainForm_ = nullptr;
+  std::deque<std::function<void()>> posted_;
 };
 
 // What ui::ReportStartFailure was given, in order.

@@ -183,7 +183,8 @@ TEST_F(ContractTest, RunEndsWithExitCodeZeroOnceTheMainWindowIsClosed) {
     form->Close();
   });
   EXPECT_EQ(app.Run(*form), 0);
-  EXPECT_TRUE(closed || driver->RunsNoLoop()) << "Run returned before the window was closed";
+  EXPECT_TRUE(closed) << "Run returned before the window was closed";
+  EXPECT_FALSE(driver->Open(*form));
 }
 
 TEST_F(ContractTest, EnterAndSpaceClickTheFocusedButtonAndThereIsNoDefaultButton) {
@@ -372,6 +373,21 @@ TEST_F(ContractTest, BoxesBelongToTheApplicationAndLinesWiderThanHalfTheScreenWr
     EXPECT_GT(box->textLines, 1);
     EXPECT_LE(box->textWidth, driver->Screen().width / 2);
   }
+}
+
+TEST_F(ContractTest, WhileABoxIsOpenTheWindowTakesNoClicks) {
+  driver->Show(*form);
+  const auto boxes =
+      driver->Answering([&] { app.ShowMessageBox("Titel", "Warten"); }, Driver::Reply::Enter,
+                        [&](const Box&) {
+                          driver->Click(*form, "First");
+                          driver->Pick(*form, "Group", 0);
+                        });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(firstClicks + groupClicks, 0);
+  EXPECT_EQ(group->ItemIndex(), 1);
+  driver->Click(*form, "First");
+  EXPECT_EQ(firstClicks, 1) << "once it has closed";
 }
 
 TEST_F(ContractTest, AnErrorInAHandlerIsShownAndTheNextEventStillArrives) {

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -48,7 +49,26 @@ class QtDriver final : public Driver {
       QApplication::sendEvent(field, &release);
     }
   }
+  void ClickInto(ui::Form& form, std::string_view edit) override {
+    auto* field = Widget<QLineEdit>(form, edit);
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(4, field->height() / 2));
+  }
+  void Backspace(ui::Form& form, std::string_view edit) override {
+    auto* field = Widget<QLineEdit>(form, edit);
+    field->setFocus(Qt::OtherFocusReason);
+    field->end(false);
+    QTest::keyClick(field, Qt::Key_Backspace);
+  }
+  void Retype(ui::Form& form, std::string_view edit, std::string_view text) override {
+    auto* field = Widget<QLineEdit>(form, edit);
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    Type(form, edit, text);
+  }
+  void CloseBox(ui::Form& form) override { Qt(form).Window()->close(); }
   void Press(ui::Form& form, Key key) override {
+    TakeTheKeyboard(Qt(form).Window());
     QWidget* target =
         QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : Qt(form).Window();
     switch (key) {
@@ -64,15 +84,66 @@ class QtDriver final : public Driver {
       case Key::ShiftTab:
         QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
         break;
+      case Key::Up:
+        QTest::keyClick(target, Qt::Key_Up);
+        break;
+      case Key::Down:
+        QTest::keyClick(target, Qt::Key_Down);
+        break;
     }
   }
-  std::string Focus(ui::Form&) override {
-    QWidget* focus = QApplication::focusWidget();
+  std::string Focus(ui::Form& form) override {
+    // An inactive window's focus widget is where the keyboard goes once it
+    // is active again.
+    QWidget* window = Qt(form).Window();
+    QWidget* focus = window->isActiveWindow() ? QApplication::focusWidget() : window->focusWidget();
     return focus != nullptr ? focus->objectName().toStdString() : "";
   }
   std::string SelectedText(ui::Form& form, std::string_view edit) override {
     return Widget<QLineEdit>(form, edit)->selectedText().toStdString();
   }
+  std::string Shown(ui::Form& form, std::string_view control) override {
+    if (control.empty()) return Qt(form).Window()->windowTitle().toStdString();
+    QWidget* widget = Widget<QWidget>(form, control);
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
+    if (auto* field = qobject_cast<QLineEdit*>(widget)) return field->text().toStdString();
+    throw std::logic_error("no text to read in " + std::string(control));
+  }
+  ui::Color TextColour(ui::Form& form, std::string_view label) override {
+    const QColor colour = Widget<QLabel>(form, label)->palette().color(QPalette::WindowText);
+    return {static_cast<unsigned char>(colour.red()), static_cast<unsigned char>(colour.green()),
+            static_cast<unsigned char>(colour.blue())};
+  }
+  int Checked(ui::Form& form, std::string_view group) override {
+    int checked = -1, count = 0;
+    for (int i = 0;; ++i) {
+      auto* item = Qt(form).Window()->findChild<QRadioButton*>(
+          QString::fromStdString(std::string(group) + "_" + std::to_string(i)));
+      if (item == nullptr) break;
+      if (item->isChecked()) {
+        checked = i;
+        ++count;
+      }
+    }
+    return count > 1 ? -2 : checked;
+  }
+  bool Enabled(ui::Form& form, std::string_view control) override {
+    if (control.empty()) return Qt(form).Window()->isEnabled();
+    return Widget<QWidget>(form, control)->isEnabled();
+  }
+  bool ReadOnly(ui::Form& form, std::string_view edit) override {
+    return Widget<QLineEdit>(form, edit)->isReadOnly();
+  }
+  bool Open(ui::Form& form) override { return Qt(form).Window()->isVisible(); }
+  // Without a window manager (offscreen) nothing hands the activation back
+  // once a box has closed: the window counts as active while no other
+  // window of the program holds the keyboard.
+  bool Active(ui::Form& form) override {
+    QWidget* active = QApplication::activeWindow();
+    return active == Qt(form).Window() ||
+           (active == nullptr && QApplication::activeModalWidget() == nullptr);
+  }
+  bool BoxOpen() override { return QApplication::activeModalWidget() != nullptr; }
   Rect Frame(ui::Form& form) override { return Of(Qt(form).Window()->frameGeometry()); }
   Rect WorkArea() override { return Of(QGuiApplication::primaryScreen()->availableGeometry()); }
   Rect Screen() override { return Of(QGuiApplication::primaryScreen()->geometry()); }
@@ -94,10 +165,11 @@ class QtDriver final : public Driver {
     return Accessible(form, control, QAccessible::Description);
   }
   void Later(std::function<void()> soon) override { QTimer::singleShot(50, std::move(soon)); }
-  std::vector<Box> Answering(const std::function<void()>& action, Reply reply) override {
+  std::vector<Box> Answering(const std::function<void()>& action, Reply reply,
+                             const std::function<void(const Box&)>& whileOpen) override {
     std::vector<Box> seen;
     const qttest::BoxWatcher watcher(
-        [&seen](QWidget& box) {
+        [&seen, &whileOpen](QWidget& box) {
           const QString name = box.objectName();
           Box b{name == QStringLiteral("ErrorBox")      ? Box::Error
                 : name == QStringLiteral("WarningBox")  ? Box::Warning
@@ -121,6 +193,7 @@ class QtDriver final : public Driver {
             b.textLines = qttest::ShownLines(*view);
           }
           seen.push_back(b);
+          if (whileOpen) whileOpen(b);
         },
         [reply](QWidget& box) {
           if (reply == Reply::Yes) {
@@ -129,8 +202,11 @@ class QtDriver final : public Driver {
               return;
             }
           }
-          // Each key goes where the focus is at that moment.
-          for (const BoxKey key : KeysOf(reply)) {
+          // Each key goes where the focus is at that moment; a box without
+          // "Ja" takes Enter for it.
+          const auto keys =
+              reply == Reply::Yes ? std::vector<BoxKey>{BoxKey::Enter} : KeysOf(reply);
+          for (const BoxKey key : keys) {
             QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
             switch (key) {
               case BoxKey::Tab:
@@ -154,6 +230,14 @@ class QtDriver final : public Driver {
 
  private:
   static QtForm& Qt(ui::Form& form) { return dynamic_cast<QtForm&>(form); }
+  // Keys go to the active window. Run may not have made it so yet, and
+  // without a window manager no window is active once a box has closed: the
+  // window is activated then, as the user's click on it would.
+  static void TakeTheKeyboard(QWidget* window) {
+    if (window->isActiveWindow() || QApplication::activeModalWidget() != nullptr) return;
+    if (QApplication::activeWindow() == nullptr && window->isVisible()) window->activateWindow();
+    (void)QTest::qWaitForWindowActive(window, 1000);
+  }
   static Rect Of(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
   static std::string Accessible(ui::Form& form, std::string_view control, QAccessible::Text kind) {
     QAccessibleInterface* accessible =

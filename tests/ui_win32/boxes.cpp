@@ -143,7 +143,9 @@ void AnswerBox(HWND box, Answer answer) {
       ::PostMessageW(box, WM_SYSKEYDOWN, VK_F4, 1 | (1 << 29));
       break;
     case Answer::ClickYes:
-      ::PostMessageW(::GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+      // A box without "Ja" is answered with its OK button.
+      ::PostMessageW(::GetDlgItem(box, IDYES) != nullptr ? ::GetDlgItem(box, IDYES) : ok, BM_CLICK,
+                     0, 0);
       break;
     case Answer::TabEnter:
     case Answer::TabEscape:
@@ -242,6 +244,12 @@ bool StartProgram(const wchar_t* program, const std::string& folder, const std::
 void PumpMessages(HWND dialog) {
   MSG msg;
   while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    // The end of the loop is for the loop that runs around the test's step
+    // (Run's): it is left for that one.
+    if (msg.message == WM_QUIT) {
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
     if (dialog != nullptr && ::IsDialogMessageW(dialog, &msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);

@@ -30,7 +30,8 @@ std::wstring TextOf(HWND hwnd);
 // The visible dialog windows of a process (0: of any process).
 std::vector<HWND> DialogWindows(DWORD processId);
 
-// How a test closes a box, as a user would.
+// How a test closes a box, as a user would (ClickYes: the OK button of a
+// box without "Ja").
 // The last four move the focus with Tab or Shift+Tab first, then answer
 // with Enter or Esc wherever the focus is then (a box of this thread only).
 enum class Answer {
@@ -89,7 +90,7 @@ bool StartProgram(const wchar_t* program, const std::string& folder, const std::
 void PressKey(HWND form, WPARAM key, bool shift = false);
 
 // Runs the messages waiting for this thread, through the dialog manager of
-// `dialog` when given.
+// `dialog` when given; a quit message stays for the loop around the call.
 void PumpMessages(HWND dialog = nullptr);
 
 }  // namespace uiwin32test

@@ -26,7 +26,7 @@ void CALLBACK RunLater(HWND, UINT, UINT_PTR id, DWORD) {
   soon();
 }
 
-std::string Shown(std::wstring text) {
+std::string AsShown(std::wstring text) {
   for (std::size_t at; (at = text.find(L"\r\n")) != std::wstring::npos;) text.erase(at, 1);
   return platform::Narrow(text);
 }
@@ -53,6 +53,31 @@ class Win32Driver final : public Driver {
     for (wchar_t c : platform::Widen(text)) ::SendMessageW(field, WM_CHAR, c, 1);
     uiwin32test::PumpMessages(Native(form).Handle());
   }
+  void ClickInto(ui::Form& form, std::string_view edit) override {
+    HWND field = Native(form).ControlHandle(edit);
+    ::SendMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 5));
+    ::SendMessageW(field, WM_LBUTTONUP, 0, MAKELPARAM(4, 5));
+    uiwin32test::PumpMessages(Native(form).Handle());
+  }
+  void Backspace(ui::Form& form, std::string_view edit) override {
+    HWND field = Native(form).ControlHandle(edit);
+    ::SetFocus(field);
+    const int end = ::GetWindowTextLengthW(field);
+    ::SendMessageW(field, EM_SETSEL, static_cast<WPARAM>(end), end);
+    ::SendMessageW(field, WM_CHAR, VK_BACK, 1);
+    uiwin32test::PumpMessages(Native(form).Handle());
+  }
+  void Retype(ui::Form& form, std::string_view edit, std::string_view text) override {
+    HWND field = Native(form).ControlHandle(edit);
+    ::SetFocus(field);
+    ::SendMessageW(field, EM_SETSEL, 0, -1);
+    // Backspace deletes the selection; on an empty field it does nothing.
+    if (::GetWindowTextLengthW(field) > 0) ::SendMessageW(field, WM_CHAR, VK_BACK, 1);
+    Type(form, edit, text);
+  }
+  void CloseBox(ui::Form& form) override {
+    ::SendMessageW(Native(form).Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
   void Press(ui::Form& form, Key key) override {
     HWND dialog = Native(form).Handle();
     HWND focus = ::GetFocus();
@@ -63,8 +88,11 @@ class Win32Driver final : public Driver {
       uiwin32test::PumpMessages(dialog);
       return;
     }
-    uiwin32test::PressKey(dialog, key == Key::Enter ? WPARAM{VK_RETURN} : WPARAM{VK_TAB},
-                          key == Key::ShiftTab);
+    const WPARAM code = key == Key::Enter  ? WPARAM{VK_RETURN}
+                        : key == Key::Up   ? WPARAM{VK_UP}
+                        : key == Key::Down ? WPARAM{VK_DOWN}
+                                           : WPARAM{VK_TAB};
+    uiwin32test::PressKey(dialog, code, key == Key::ShiftTab);
   }
   std::string Focus(ui::Form& form) override {
     HWND focus = ::GetFocus();
@@ -79,6 +107,45 @@ class Win32Driver final : public Driver {
     if (end <= start || end > text.size()) return "";
     return platform::Narrow(text.substr(start, end - start));
   }
+  std::string Shown(ui::Form& form, std::string_view control) override {
+    return platform::Narrow(uiwin32test::TextOf(
+        control.empty() ? Native(form).Handle() : Native(form).ControlHandle(control)));
+  }
+  ui::Color TextColour(ui::Form& form, std::string_view label) override {
+    // The colour the form hands the static control to paint with.
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    ::SendMessageW(Native(form).Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                   reinterpret_cast<LPARAM>(Native(form).ControlHandle(label)));
+    const COLORREF colour = ::GetTextColor(dc);
+    ::DeleteDC(dc);
+    return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+  }
+  int Checked(ui::Form& form, std::string_view group) override {
+    int checked = -1, count = 0;
+    const std::string prefix = std::string(group) + "_";
+    HWND item = ::GetWindow(Native(form).ControlHandle(group), GW_HWNDNEXT);
+    for (int i = 0; item != nullptr && Native(form).WindowName(item) == prefix + std::to_string(i);
+         ++i, item = ::GetWindow(item, GW_HWNDNEXT)) {
+      if (::SendMessageW(item, BM_GETCHECK, 0, 0) == BST_CHECKED) {
+        checked = i;
+        ++count;
+      }
+    }
+    return count > 1 ? -2 : checked;
+  }
+  bool Enabled(ui::Form& form, std::string_view control) override {
+    HWND hwnd = control.empty() ? Native(form).Handle() : HandleOf(form, control);
+    return ::IsWindowEnabled(hwnd) != FALSE;
+  }
+  bool ReadOnly(ui::Form& form, std::string_view edit) override {
+    return (::GetWindowLongPtrW(Native(form).ControlHandle(edit), GWL_STYLE) & ES_READONLY) != 0;
+  }
+  bool Open(ui::Form& form) override {
+    HWND hwnd = Native(form).Handle();
+    return ::IsWindow(hwnd) && ::IsWindowVisible(hwnd);
+  }
+  bool Active(ui::Form& form) override { return ::GetActiveWindow() == Native(form).Handle(); }
+  bool BoxOpen() override { return !uiwin32test::DialogWindows(::GetCurrentProcessId()).empty(); }
   Rect Frame(ui::Form& form) override {
     RECT frame{};
     ::GetWindowRect(Native(form).Handle(), &frame);
@@ -123,7 +190,8 @@ class Win32Driver final : public Driver {
     later.push_back(std::move(soon));
     ::SetTimer(nullptr, 0, 50, &RunLater);
   }
-  std::vector<Box> Answering(const std::function<void()>& action, Reply reply) override {
+  std::vector<Box> Answering(const std::function<void()>& action, Reply reply,
+                             const std::function<void(const Box&)>& whileOpen) override {
     std::vector<Box> seen;
     {
       using uiwin32test::Answer;
@@ -141,7 +209,8 @@ class Win32Driver final : public Driver {
       };
       std::vector<WhileShown> shown;
       uiwin32test::BoxAnswerer answerer(
-          {answer, answer, answer, answer}, [this, &shown](const uiwin32test::BoxInfo& info) {
+          {answer, answer, answer, answer},
+          [this, &shown, &whileOpen](const uiwin32test::BoxInfo& info) {
             WhileShown s{!::IsWindowEnabled(shown_), 0, 0};
             if (HWND label = ::GetDlgItem(info.hwnd, ui::win32::kMessageTextId)) {
               RECT text{};
@@ -159,21 +228,15 @@ class Win32Driver final : public Driver {
                                 : 0;
             }
             shown.push_back(s);
+            if (whileOpen) {
+              Box box = Seen(info);
+              box.othersDisabled = s.othersDisabled;
+              whileOpen(box);
+            }
           });
       action();
       for (std::size_t i = 0; i < answerer.boxes.size(); ++i) {
-        const auto& info = answerer.boxes[i];
-        const bool question = info.buttons.size() == 2;
-        Box box{question                                         ? Box::Question
-                : info.icon == ::LoadIconW(nullptr, IDI_WARNING) ? Box::Warning
-                : info.icon != nullptr                           ? Box::Error
-                                                                 : Box::Message,
-                platform::Narrow(info.caption),
-                Shown(info.text),
-                {}};
-        for (const auto& button : info.buttons) box.buttons.push_back(platform::Narrow(button));
-        box.ofTheApplication = info.owner == application_.ApplicationWindow() &&
-                               !(::GetWindowLongPtrW(info.hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+        Box box = Seen(answerer.boxes[i]);
         if (i < shown.size()) {
           box.othersDisabled = shown[i].othersDisabled;
           box.textWidth = shown[i].textWidth;
@@ -187,6 +250,28 @@ class Win32Driver final : public Driver {
 
  private:
   static Win32Form& Native(ui::Form& form) { return dynamic_cast<Win32Form&>(form); }
+  // A box as its windows tell it.
+  Box Seen(const uiwin32test::BoxInfo& info) {
+    const bool question = info.buttons.size() == 2;
+    Box box{question                                         ? Box::Question
+            : info.icon == ::LoadIconW(nullptr, IDI_WARNING) ? Box::Warning
+            : info.icon != nullptr                           ? Box::Error
+                                                             : Box::Message,
+            platform::Narrow(info.caption),
+            AsShown(info.text),
+            {}};
+    for (const auto& button : info.buttons) box.buttons.push_back(platform::Narrow(button));
+    box.ofTheApplication = info.owner == application_.ApplicationWindow() &&
+                           !(::GetWindowLongPtrW(info.hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    return box;
+  }
+  // A control's window, "<group>_<index>" for an item of a radio group.
+  static HWND HandleOf(ui::Form& form, std::string_view name) {
+    if (HWND hwnd = Native(form).ControlHandle(name)) return hwnd;
+    const auto at = name.rfind('_');
+    if (at == std::string_view::npos) return nullptr;
+    return Item(form, name.substr(0, at), std::stoi(std::string(name.substr(at + 1))));
+  }
   static Rect Of(const RECT& r) {
     return {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
             static_cast<int>(r.bottom - r.top)};
@@ -197,10 +282,12 @@ class Win32Driver final : public Driver {
     for (int i = 0; i <= index && hwnd != nullptr; ++i) hwnd = ::GetWindow(hwnd, GW_HWNDNEXT);
     return hwnd;
   }
-  // What a user's click does: nothing on a disabled window, a click on
-  // another one.
+  // What a user's click does: nothing on a disabled window or in a window
+  // that a modal box has disabled, a click on another one.
   static void ClickWindow(ui::Form& form, HWND hwnd) {
-    if (hwnd == nullptr || !::IsWindowEnabled(hwnd)) return;
+    if (hwnd == nullptr || !::IsWindowEnabled(hwnd) ||
+        !::IsWindowEnabled(::GetAncestor(hwnd, GA_ROOT)))
+      return;
     ::SendMessageW(hwnd, BM_CLICK, 0, 0);
     uiwin32test::PumpMessages(Native(form).Handle());
   }
