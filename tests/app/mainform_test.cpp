@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "app/startup.h"
@@ -36,6 +37,22 @@ TEST(Form1InMemoryTest, TheReuseQuestionStandsAfterAnEmptyLineOfCrLfBelowTheNote
   ASSERT_GE(question.text.size(), end.size());
   EXPECT_EQ(question.text.substr(question.text.size() - end.size()), end) << question.text;
   EXPECT_EQ(question.text.find('\n'), question.text.find("\r\n\r\n") + 1) << "the note is one line";
+}
+
+TEST(Form1InMemoryTest, TheHeaderIsWrittenAndTheScriptStartedOnlyForASerialThePressAdmitted) {
+  testsupport::Package folder;
+  folder.WithDriverFolder();
+  folder.WithScript();
+  memoryui::MemoryApplication application;
+  app::InitializeApplication(application);
+  TForm1 form(application, folder.Path());
+  // Called out of the press's order, neither writes nor starts anything.
+  EXPECT_THROW(form.SetSerialNumber("ABCDEFGH12345678"), std::logic_error);
+  form.CreateFirmware();
+  EXPECT_FALSE(folder.HeaderExists());
+  EXPECT_FALSE(folder.ScriptRan());
+  EXPECT_EQ(form.Memo2, "Memo2");
+  EXPECT_TRUE(application.boxes.empty());
 }
 
 }  // namespace
