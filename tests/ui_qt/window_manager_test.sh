@@ -82,7 +82,7 @@ wait_for '[ "$(xdotool getactivewindow 2>/dev/null)" = "$konsole" ]' ||
   fail "the script's window did not take the front"
 touch "$package/go"
 
-title="VARELUMEN DMX512 Interface Compiler"
+title=$expected_title
 wait_for '[ -n "$(find_window "$title")" ]' || fail "the success message did not appear"
 box=$(find_window "$title")
 wait_for '[ "$(xdotool getactivewindow 2>/dev/null)" = "$box" ]' ||

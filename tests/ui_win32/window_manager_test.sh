@@ -42,7 +42,7 @@ cp "$program" "$package/Firmwaretool.exe"
 (cd "$package" && exec wine Firmwaretool.exe) >"$work/program.log" 2>&1 &
 program_pid=$!
 
-title="VARELUMEN DMX512 Interface Compiler"
+title=$expected_title
 
 # What Windows knows of the windows now (see window_probe.cpp).
 probe() { wine "$probe_program" 2>/dev/null | tr -d '\r'; }
