@@ -119,10 +119,20 @@ kept() {
     ! xprop -id "$main" _NET_WM_STATE | grep -qE "FULLSCREEN|MAXIMIZED"
 }
 for command in fullscreen maximized_vert,maximized_horz; do
+  # Every state the window passes through, from the one it has now.
+  xprop -id "$main" -spy _NET_WM_STATE >"$work/states" 2>&1 &
+  spy_pid=$!
+  wait_for '[ -s "$work/states" ]' || fail "xprop did not watch the window's state"
   wmctrl -i -r "$main" -b add,$command
   wmctrl -i -r "$main" -b add,sticky
   wait_for marked || fail "the window manager did not handle '$command' and the mark after it"
   wait_for kept || true
+  kill "$spy_pid"
+  # IceWM makes even a window of fixed size full screen (and leaves it
+  # unmaximized): what the program must answer.
+  if [ "$command" = fullscreen ] && ! grep -q _NET_WM_STATE_FULLSCREEN "$work/states"; then
+    fail "the window manager never made the window full screen: $(cat "$work/states")"
+  fi
   read -r _ _ w h <<<"$(frame_of "$main")"
   [ "$w" -eq "$width" ] && [ "$h" -eq "$height" ] ||
     fail "after '$command' the window is ${w}x$h, not ${width}x$height"
