@@ -18,6 +18,7 @@ trap 'jobs -p | xargs -r kill 2>/dev/null; rm -rf "$work"' EXIT
 failed=0
 
 recording=$here/../support/recording-script.bat
+. "$here/../support/script_helpers.sh"
 
 # A build script for both shells that prints one line, waits until the
 # file "go" appears beside it, prints another and succeeds. The test makes
@@ -85,12 +86,12 @@ first_out() { head -n 1 "$work/out.txt"; }
 last_out() { tail -n 1 "$work/out.txt"; }
 last_err() { tail -n 1 "$work/err.txt"; }
 
-success_for() { echo "Ihre Firmware wurde erstellt und ist nun im Ordner \"$(shown "$1")output\" verfügbar."; }
+success_for() { success_text "$(shown "$1")"; }
 
 # --- success
 p=$(package ok)
 run "$p" --serial 0000000000000042
-check "serial: built" '[ $status -eq 0 ]'
+check "serial: built" '[ $status -eq $status_built ]'
 check "serial: printed first" '[ "$(first_out)" = 0000000000000042 ]'
 check "serial: success message last, on stdout" '[ "$(last_out)" = "$(success_for "$p")" ]'
 check "serial: nothing on stderr" '[ ! -s "$work/err.txt" ]'
@@ -108,13 +109,13 @@ for type in decimal hex letters letters-digits; do
     letters-digits) pattern='^[0-9A-Z]{16}$' ;;
   esac
   check "random $type: built with a serial of its type" \
-    '[ $status -eq 0 ] && [[ "$serial" =~ $pattern ]] && [ "$(tr -d "\r" <"$p/args.txt")" = "[$serial]" ]'
+    '[ $status -eq $status_built ] && [[ "$serial" =~ $pattern ]] && [ "$(tr -d "\r" <"$p/args.txt")" = "[$serial]" ]'
 done
 
 other=$(package "Paket mit Leerzeichen ä" none)
 cp "$recording" "$other/CompileAs.bat"
 run "$p" --package "$other" --serial ABCDEFGH12345678
-check "package: builds there" '[ $status -eq 0 ] && [ "$(last_out)" = "$(success_for "$other")" ] && [ -f "$other/args.txt" ]'
+check "package: builds there" '[ $status -eq $status_built ] && [ "$(last_out)" = "$(success_for "$other")" ] && [ -f "$other/args.txt" ]'
 
 if [ "$mode" = linux ]; then
   demo="$work/Demo Paket ä"
@@ -123,7 +124,7 @@ if [ "$mode" = linux ]; then
   cp "$program" "$demo/"
   run "$demo" --random hex
   serial=$(first_out)
-  check "demonstration package: a real firmware for the serial" '[ $status -eq 0 ] && [ -s "$demo/output/$serial.hex" ] && [ "$(last_out)" = "$(success_for "$demo")" ]'
+  check "demonstration package: a real firmware for the serial" '[ $status -eq $status_built ] && [ -s "$demo/output/$serial.hex" ] && [ "$(last_out)" = "$(success_for "$demo")" ]'
   sum=$(sha256sum "$demo/output/$serial.hex" | cut -d" " -f1)
   check "demonstration package: the ledger names the .hex with its SHA-256" 'grep -q "^$serial;[0-9T:Z-]*;;;gestartet"$'"'"'\r'"'"'\$ "$demo/Seriennummern.csv" && grep -q "^$serial;[0-9T:Z-]*;output/$serial.hex;$sum;erstellt"$'"'"'\r'"'"'\$ "$demo/Seriennummern.csv"'
 fi
@@ -134,17 +135,17 @@ waiting_script >"$kv/CompileAs.bat"
 touch "$kv/go"
 run "$kv" --key-value --random hex
 serial=$(sed -n 's/^serial=//p' "$work/out.txt")
-check "key-value: serial, firmware, sha256 and status on stdout, nothing else" '[ $status -eq 0 ] && [ "$(sed "s/=.*//" "$work/out.txt" | tr "\n" " ")" = "serial firmware sha256 status " ] && [[ "$serial" =~ ^[0-9A-F]{16}$ ]] && grep -qx "firmware=output[/\\]firmware.bin" "$work/out.txt" && grep -qx "sha256=$(sha256sum "$kv/output/firmware.bin" | cut -d" " -f1)" "$work/out.txt" && grep -qx "status=0" "$work/out.txt"'
-check "key-value: the script's lines and the message on stderr" 'grep -qx eins "$work/err.txt" && grep -qx zwei "$work/err.txt" && grep -q "Ihre Firmware wurde erstellt" "$work/err.txt"'
+check "key-value: serial, firmware, sha256 and status on stdout, nothing else" '[ $status -eq $status_built ] && [ "$(sed "s/=.*//" "$work/out.txt" | tr "\n" " ")" = "serial firmware sha256 status " ] && [[ "$serial" =~ ^[0-9A-F]{16}$ ]] && grep -qx "firmware=output[/\\]firmware.bin" "$work/out.txt" && grep -qx "sha256=$(sha256sum "$kv/output/firmware.bin" | cut -d" " -f1)" "$work/out.txt" && grep -qx "status=$status_built" "$work/out.txt"'
+check "key-value: the script's lines and the message on stderr" 'grep -qx eins "$work/err.txt" && grep -qx zwei "$work/err.txt" && grep -qF "$(success_for "$kv")" "$work/err.txt"'
 run "$kv" --key-value --serial "$serial"
-check "key-value: a refusal has its status and no firmware" '[ $status -eq 9 ] && [ "$(cat "$work/out.txt")" = "$(printf "serial=%s\nfirmware=\nsha256=\nstatus=9" "$serial")" ]'
+check "key-value: a refusal has its status and no firmware" '[ $status -eq $status_serial_used ] && [ "$(cat "$work/out.txt")" = "$(printf "serial=%s\nfirmware=\nsha256=\nstatus=%s" "$serial" "$status_serial_used")" ]'
 
 if [ "$mode" = linux ]; then
   odd=$(package oddname none)
   printf '%s\n' 'd=$(dirname "$0"); mkdir -p "$d/output"; printf "%s" "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/50%
 neu.bin"' >"$odd/CompileAs.sh"
   run "$odd" --key-value --serial ABCDEFGH12345678
-  check "key-value: a percent sign and a line feed in a value are written as %XX" '[ $status -eq 0 ] && grep -qx "firmware=output/50%25%0Aneu.bin" "$work/out.txt" && [ "$(wc -l <"$work/out.txt")" -eq 4 ]'
+  check "key-value: a percent sign and a line feed in a value are written as %XX" '[ $status -eq $status_built ] && grep -qx "firmware=output/50%25%0Aneu.bin" "$work/out.txt" && [ "$(wc -l <"$work/out.txt")" -eq 4 ]'
 fi
 
 # --- every error line names the program
@@ -155,18 +156,18 @@ while IFS='|' read -r wanted args; do
   run "$errs" $args
   check "error lines: $args (status $wanted), each on stderr after firmwaretool:" '[ $status -eq $wanted ] && [ "$(wc -l <"$work/err.txt")" -ge 1 ] && ! grep -qv "^firmwaretool: " "$work/err.txt"'
 done <<EOF
-3|--serial ABC
-8|--serial ABCDEFGH12345678
-9|--serial zzzzzzzzzzzzzzzz
+$status_serial_refused|--serial ABC
+$status_build_failed|--serial ABCDEFGH12345678
+$status_serial_used|--serial zzzzzzzzzzzzzzzz
 EOF
 
 # --- "--" ends the options; "/?" asks for the help
 run "$p" --serial 0000000000000043 --
-check "--: ends the options" '[ $status -eq 0 ] && [ "$(first_out)" = 0000000000000043 ]'
+check "--: ends the options" '[ $status -eq $status_built ] && [ "$(first_out)" = 0000000000000043 ]'
 run "$p" -- --serial 0000000000000044
-check "--: what follows is no option" '[ $status -eq 2 ] && grep -q "Unerwartetes Argument \"--serial\" nach \"--\"" "$work/err.txt"'
+check "--: what follows is no option" '[ $status -eq $status_usage ] && grep -q "Unerwartetes Argument \"--serial\" nach \"--\"" "$work/err.txt"'
 run "$p" /?
-check "/?: the help" '[ $status -eq 0 ] && grep -q "^Aufruf:" "$work/out.txt"'
+check "/?: the help" '[ $status -eq $status_built ] && grep -q "^Aufruf:" "$work/out.txt"'
 
 # --- wrong use: status 2, a message on stderr, nothing written or started
 empty="$work/kein Paket"
@@ -175,7 +176,7 @@ bad=$(package bad)
 while IFS='|' read -r name args; do
   eval "set -- $args"
   run "$bad" "$@"
-  check "usage: $name" '[ $status -eq 2 ] && grep -q "Mehr mit --help" "$work/err.txt" && [ ! -s "$work/out.txt" ] && [ ! -e "$bad/usbdrv/usbconfig.h" ] && [ ! -e "$bad/args.txt" ]'
+  check "usage: $name" '[ $status -eq $status_usage ] && grep -q "Mehr mit --help" "$work/err.txt" && [ ! -s "$work/out.txt" ] && [ ! -e "$bad/usbdrv/usbconfig.h" ] && [ ! -e "$bad/args.txt" ]'
 done <<EOF
 unknown option|--bogus
 missing value|--serial
@@ -203,29 +204,29 @@ run "$bad" --random octal
 check "usage: says what is wrong in German" 'grep -q "Unbekannter Typ \"octal\"" "$work/err.txt"'
 for args in "--reuse" "--reuse --package $bad" "--random hex --reuse"; do
   run "$bad" $args
-  check "usage: $args without --serial is status 2" '[ $status -eq 2 ] && grep -q "nur zusammen mit \"--serial\"" "$work/err.txt" && [ ! -e "$bad/usbdrv/usbconfig.h" ]'
+  check "usage: $args without --serial is status 2" '[ $status -eq $status_usage ] && grep -q "nur zusammen mit \"--serial\"" "$work/err.txt" && [ ! -e "$bad/usbdrv/usbconfig.h" ]'
 done
 
 # --- the command's own refusals and failures
 run "$bad" --serial ABC
-check "refused: status 3, message on stderr" '[ $status -eq 3 ] && [ "$(last_err)" = "firmwaretool: Sie haben zu wenig Zeichen eingegeben!" ] && [ ! -e "$bad/usbdrv/usbconfig.h" ]'
+check "refused: status 3, message on stderr" '[ $status -eq $status_serial_refused ] && [ "$(last_err)" = "firmwaretool: Sie haben zu wenig Zeichen eingegeben!" ] && [ ! -e "$bad/usbdrv/usbconfig.h" ]'
 # A look-alike of '"', which neither shell on the way reads as its own.
 run "$bad" --serial 'ABCDEFG＂12345678'
-check "refused character: status 3" '[ $status -eq 3 ] && grep -q "darf das Zeichen" "$work/err.txt"'
+check "refused character: status 3" '[ $status -eq $status_serial_refused ] && grep -q "darf das Zeichen" "$work/err.txt"'
 
 noscript=$(package noscript none)
 run "$noscript" --serial ABCDEFGH12345678
-check "script missing: status 4" '[ $status -eq 4 ] && grep -q "CompileAs.bat\" konnte nicht gefunden werden" "$work/err.txt"'
+check "script missing: status 4" '[ $status -eq $status_script_missing ] && grep -q "CompileAs.bat\" konnte nicht gefunden werden" "$work/err.txt"'
 
 header=$(package header)
 mkdir "$header/usbdrv/usbconfig.h"
 run "$header" --serial ABCDEFGH12345678
-check "header not written: status 6" '[ $status -eq 6 ] && grep -q "kann nicht erstellt werden" "$work/err.txt" && [ ! -e "$header/args.txt" ]'
+check "header not written: status 6" '[ $status -eq $status_header_not_written ] && grep -q "kann nicht erstellt werden" "$work/err.txt" && [ ! -e "$header/args.txt" ]'
 
 failing=$(package failing none)
 printf ':; echo kaputt; exit 3 #\r\n@echo off\r\necho kaputt\r\nexit /b 3\r\n' >"$failing/CompileAs.bat"
 run "$failing" --serial ABCDEFGH12345678
-check "script failed: status 8, its own status in the message" '[ $status -eq 8 ] && grep -q "endete mit dem Status 3" "$work/err.txt" && grep -qx kaputt "$work/out.txt"'
+check "script failed: status 8, its own status in the message" '[ $status -eq $status_build_failed ] && grep -q "endete mit dem Status 3" "$work/err.txt" && grep -qx kaputt "$work/out.txt"'
 
 if [ "$mode" = linux ]; then
   unreadable=$(package unreadable)
@@ -239,7 +240,7 @@ if [ "$mode" = linux ]; then
   fi
   (cd "$unreadable" && "${as_user[@]}" ./firmwaretool --serial ABCDEFGH12345678) >"$work/out.txt" 2>"$work/err.txt" </dev/null
   status=$?
-  check "script not started: status 7, the cause named" '[ $status -eq 7 ] && grep -q "kann nicht gestartet werden" "$work/err.txt"'
+  check "script not started: status 7, the cause named" '[ $status -eq $status_script_not_started ] && grep -q "kann nicht gestartet werden" "$work/err.txt"'
 fi
 
 if [ "$mode" = linux ]; then
@@ -249,7 +250,7 @@ if [ "$mode" = linux ]; then
   printf 'old header' >"$limited/usbdrv/usbconfig.h"
   (cd "$limited" && bash -c 'ulimit -f 4; exec ./firmwaretool --serial ABCDEFGH12345678') >"$work/out.txt" 2>"$work/err.txt" </dev/null
   status=$?
-  check "file size limit: status 6, Stream-Schreibfehler, the old header kept" '[ $status -eq 6 ] && [ "$(last_err)" = "firmwaretool: Stream-Schreibfehler." ] && [ "$(cat "$limited/usbdrv/usbconfig.h")" = "old header" ] && [ "$(ls "$limited/usbdrv")" = usbconfig.h ] && [ ! -e "$limited/args.txt" ]'
+  check "file size limit: status 6, Stream-Schreibfehler, the old header kept" '[ $status -eq $status_header_not_written ] && [ "$(last_err)" = "firmwaretool: Stream-Schreibfehler." ] && [ "$(cat "$limited/usbdrv/usbconfig.h")" = "old header" ] && [ "$(ls "$limited/usbdrv")" = usbconfig.h ] && [ ! -e "$limited/args.txt" ]'
 
   # A package folder that can be entered but not read: the second build of
   # a user whom that binds is still refused while the first one runs.
@@ -268,17 +269,17 @@ if [ "$mode" = linux ]; then
   status=$?
   "${as_user[@]}" touch "$closed/go"
   wait
-  check "unreadable package folder: still one build at a time" '[ $status -eq 5 ] && [ "$(cat "$work/closed.status")" -eq 0 ]'
+  check "unreadable package folder: still one build at a time" '[ $status -eq $status_busy ] && [ "$(cat "$work/closed.status")" -eq $status_built ]'
   chmod 0755 "$closed"
 
   # A package for Windows only: its CompileAs.bat is a batch file.
   windows_only=$(package windowsonly none)
   printf '@echo off\r\necho %%*> "%%~dp0args.txt"\r\n' >"$windows_only/CompileAs.bat"
   run "$windows_only" --serial ABCDEFGH12345678
-  check "batch file only: status 13, what Linux needs, nothing written" '[ $status -eq 13 ] && grep -q "CompileAs.sh" "$work/err.txt" && [ ! -e "$windows_only/usbdrv/usbconfig.h" ] && [ ! -e "$windows_only/args.txt" ]'
+  check "batch file only: status 13, what Linux needs, nothing written" '[ $status -eq $status_script_not_runnable ] && grep -q "CompileAs.sh" "$work/err.txt" && [ ! -e "$windows_only/usbdrv/usbconfig.h" ] && [ ! -e "$windows_only/args.txt" ]'
   printf 'd=$(dirname "$0"); mkdir -p output; printf "%%s" "$1" | iconv -f UTF-8 -t UTF-16LE > output/fw.bin; echo "[$1]" > "$d/args.txt"\n' >"$windows_only/CompileAs.sh"
   run "$windows_only" --serial ABCDEFGH12345678
-  check "batch file with CompileAs.sh beside it: that runs" '[ $status -eq 0 ] && [ "$(cat "$windows_only/args.txt")" = "[ABCDEFGH12345678]" ]'
+  check "batch file with CompileAs.sh beside it: that runs" '[ $status -eq $status_built ] && [ "$(cat "$windows_only/args.txt")" = "[ABCDEFGH12345678]" ]'
 
   # Ctrl+C in the terminal (SIGINT to the terminal's process group), and
   # SIGTERM or SIGHUP to the program alone: the program ends the script's
@@ -300,7 +301,7 @@ if [ "$mode" = linux ]; then
     check "SIG$signal: the script ended and reported, the build recorded as failed, the program ended by the signal" '[ $status -eq $((128 + $(kill -l $signal))) ] && grep -q "wurde abgebrochen (Signal 15)" "$work/err.txt" && ! kill -0 "$(cat "$interrupted/script.pid")" 2>/dev/null && [ "$(grep -c "^ABCDEFGH12345678;.*;gestartet" "$interrupted/Seriennummern.csv")" -eq 1 ] && [ "$(grep -c "^ABCDEFGH12345678;.*;fehlgeschlagen" "$interrupted/Seriennummern.csv")" -eq 1 ]'
     touch "$interrupted/go"
     run "$interrupted" --serial ABCDEFGH12345678
-    check "SIG$signal: the package and the serial are free again" '[ $status -eq 0 ]'
+    check "SIG$signal: the package and the serial are free again" '[ $status -eq $status_built ]'
   done
 
   # SIGKILL, which the program cannot see: the script ends with it (nothing
@@ -321,7 +322,7 @@ if [ "$mode" = linux ]; then
   check "SIGKILL: the script ends with the program, the serial recorded as started" '! kill -0 "$script_pid" 2>/dev/null && [ "$(grep -c "^ABCDEFGH12345678;" "$killed/Seriennummern.csv")" -eq 1 ] && grep -q "^ABCDEFGH12345678;[0-9T:Z-]*;;;gestartet"$'"'"'\r'"'"'\$ "$killed/Seriennummern.csv" && [ ! -e "$killed/output/firmware.bin" ]'
   touch "$killed/go"
   run "$killed" --serial abcdefgh12345678
-  check "SIGKILL: the next build of that serial is asked about, the package free" '[ $status -eq 9 ] && grep -q "ob sie erstellt wurde, ist nicht eingetragen" "$work/err.txt"'
+  check "SIGKILL: the next build of that serial is asked about, the package free" '[ $status -eq $status_serial_used ] && grep -q "ob sie erstellt wurde, ist nicht eingetragen" "$work/err.txt"'
 
   # Standard output closed after the first line (| head -n 1): the build
   # goes on, is recorded, and the lost output is told by the status.
@@ -332,17 +333,17 @@ if [ "$mode" = linux ]; then
   first=$(cd "$piped" && ./firmwaretool --random hex 2>"$work/err.txt" </dev/null | head -n 1; echo "status ${PIPESTATUS[0]}")
   status=$(echo "$first" | sed -n 's/^status //p')
   first=$(echo "$first" | head -n 1)
-  check "closed pipe: built and recorded, status 15" '[ "$status" -eq 15 ] && grep -q "^$first;[0-9T:Z-]*;output/fw.bin;[0-9a-f]*;erstellt"$'"'"'\r'"'"'\$ "$piped/Seriennummern.csv"'
+  check "closed pipe: built and recorded, status 15" '[ "$status" -eq $status_output_lost ] && grep -q "^$first;[0-9T:Z-]*;output/fw.bin;[0-9a-f]*;erstellt"$'"'"'\r'"'"'\$ "$piped/Seriennummern.csv"'
   run "$piped" --serial "$first"
-  check "closed pipe: the next build of that serial is asked about" '[ $status -eq 9 ]'
+  check "closed pipe: the next build of that serial is asked about" '[ $status -eq $status_serial_used ]'
   # A full disk behind standard output: the build is recorded, the status
   # says what was lost; the same for the version.
   status=0
   (cd "$piped" && ./firmwaretool --serial 0000000000000077 >/dev/full 2>"$work/err.txt" </dev/null) || status=$?
-  check "full disk on stdout: built and recorded, status 15" '[ "$status" -eq 15 ] && grep -q "^0000000000000077;[0-9T:Z-]*;output/fw.bin;[0-9a-f]*;erstellt" "$piped/Seriennummern.csv"'
+  check "full disk on stdout: built and recorded, status 15" '[ "$status" -eq $status_output_lost ] && grep -q "^0000000000000077;[0-9T:Z-]*;output/fw.bin;[0-9a-f]*;erstellt" "$piped/Seriennummern.csv"'
   status=0
   (cd "$piped" && ./firmwaretool --version >/dev/full) || status=$?
-  check "full disk on stdout: --version says so with 15" '[ "$status" -eq 15 ]'
+  check "full disk on stdout: --version says so with 15" '[ "$status" -eq $status_output_lost ]'
 
   # Root and another user in one package that the other may enter but not
   # read: both lock the same file, so each one's build keeps the other out.
@@ -366,7 +367,7 @@ if [ "$mode" = linux ]; then
       status=$?
       touch "$shared/go"
       wait
-      check "711 package, $first_user first: the other is told it is busy" '[ $status -eq 5 ] && grep -q "Es wird gerade eine Firmware" "$work/err.txt" && [ "$(cat "$work/shared.status")" -eq 0 ]'
+      check "711 package, $first_user first: the other is told it is busy" '[ $status -eq $status_busy ] && grep -q "Es wird gerade eine Firmware" "$work/err.txt" && [ "$(cat "$work/shared.status")" -eq $status_built ]'
     done
     chmod 0755 "$shared"
   fi
@@ -396,7 +397,7 @@ if [ "$mode" = linux ]; then
   # A serial that is not UTF-8: refused, nothing written.
   notutf8=$(package notutf8)
   run "$notutf8" --serial $'\xff'ABCDEFGHIJKLMNO
-  check "serial not UTF-8: status 3, nothing written or started" '[ $status -eq 3 ] && grep -q "kein gültiger UTF-8-Text" "$work/err.txt" && [ ! -e "$notutf8/usbdrv/usbconfig.h" ] && [ ! -e "$notutf8/args.txt" ] && [ ! -e "$notutf8/Seriennummern.csv" ]'
+  check "serial not UTF-8: status 3, nothing written or started" '[ $status -eq $status_serial_refused ] && grep -q "kein gültiger UTF-8-Text" "$work/err.txt" && [ ! -e "$notutf8/usbdrv/usbconfig.h" ] && [ ! -e "$notutf8/args.txt" ] && [ ! -e "$notutf8/Seriennummern.csv" ]'
 
   # A firmware file whose name holds a line feed: the ledger stays readable.
   newline=$(package newline none)
@@ -404,39 +405,39 @@ if [ "$mode" = linux ]; then
 $1.bin"; exit 0' >"$newline/CompileAs.sh"
   cp "$newline/CompileAs.sh" "$newline/CompileAs.bat"
   run "$newline" --serial ABCDEFGH12345678
-  check "file name with a line feed: built" '[ $status -eq 0 ]'
+  check "file name with a line feed: built" '[ $status -eq $status_built ]'
   run "$newline" --serial ABCDEFGH12345679
-  check "file name with a line feed: the next build reads the ledger" '[ $status -eq 0 ]'
+  check "file name with a line feed: the next build reads the ledger" '[ $status -eq $status_built ]'
   run "$newline" --serial abcdefgh12345678
-  check "file name with a line feed: and still knows the serial" '[ $status -eq 9 ]'
+  check "file name with a line feed: and still knows the serial" '[ $status -eq $status_serial_used ]'
 fi
 
 # --- the ledger of serials
 led=$(package ledger)
 run "$led" --serial '=AB;CDEFGH123456'
-check "ledger: the serial recorded, safe from a spreadsheet's formulas" '[ $status -eq 0 ] && grep -q "^\"'"'"'=AB;CDEFGH123456\";" "$led/Seriennummern.csv" && [ "$(head -c 3 "$led/Seriennummern.csv" | od -An -tx1 | tr -d " ")" = efbbbf ]'
+check "ledger: the serial recorded, safe from a spreadsheet's formulas" '[ $status -eq $status_built ] && grep -q "^\"'"'"'=AB;CDEFGH123456\";" "$led/Seriennummern.csv" && [ "$(head -c 3 "$led/Seriennummern.csv" | od -An -tx1 | tr -d " ")" = efbbbf ]'
 cp "$led/Seriennummern.csv" "$work/ledger.before"
 rm -f "$led/args.txt"
 run "$led" --serial '=ab;cdefgh123456'
-check "ledger: a serial built before, in any case, is refused with status 9" '[ $status -eq 9 ] && grep -q "schon für eine Firmware vergeben" "$work/err.txt" && grep -q -- "--reuse" "$work/err.txt" && cmp -s "$led/Seriennummern.csv" "$work/ledger.before" && [ ! -e "$led/args.txt" ]'
+check "ledger: a serial built before, in any case, is refused with status 9" '[ $status -eq $status_serial_used ] && grep -q "schon für eine Firmware vergeben" "$work/err.txt" && grep -q -- "--reuse" "$work/err.txt" && cmp -s "$led/Seriennummern.csv" "$work/ledger.before" && [ ! -e "$led/args.txt" ]'
 run "$led" --reuse --serial '=ab;cdefgh123456'
-check "ledger: --reuse builds it again and records it again" '[ $status -eq 0 ] && [ "$(grep -c . "$led/Seriennummern.csv")" -eq 5 ]'
+check "ledger: --reuse builds it again and records it again" '[ $status -eq $status_built ] && [ "$(grep -c . "$led/Seriennummern.csv")" -eq 5 ]'
 
 unverified=$(package unverified none)
 printf ':; exit 0 #\r\n@exit /b 0\r\n' >"$unverified/CompileAs.bat"
 run "$unverified" --serial ABCDEFGH12345678
-check "no firmware found: status 10, the serial recorded without a file" '[ $status -eq 10 ] && grep -q "enthält keine neue Firmware" "$work/err.txt" && grep -q "^ABCDEFGH12345678;[0-9T:Z-]*;;;\"ohne Firmware\""$'"'"'\r'"'"'\$ "$unverified/Seriennummern.csv"'
+check "no firmware found: status 10, the serial recorded without a file" '[ $status -eq $status_not_verified ] && grep -q "enthält keine neue Firmware" "$work/err.txt" && grep -q "^ABCDEFGH12345678;[0-9T:Z-]*;;;\"ohne Firmware\""$'"'"'\r'"'"'\$ "$unverified/Seriennummern.csv"'
 
 brokenledger=$(package brokenledger)
 printf 'kein CSV\r\n' >"$brokenledger/Seriennummern.csv"
 run "$brokenledger" --serial ABCDEFGH12345678
-check "broken ledger: status 12, nothing written or started" '[ $status -eq 12 ] && grep -q "ist in Zeile 1" "$work/err.txt" && [ ! -e "$brokenledger/usbdrv/usbconfig.h" ] && [ ! -e "$brokenledger/args.txt" ]'
+check "broken ledger: status 12, nothing written or started" '[ $status -eq $status_ledger_broken ] && grep -q "ist in Zeile 1" "$work/err.txt" && [ ! -e "$brokenledger/usbdrv/usbconfig.h" ] && [ ! -e "$brokenledger/args.txt" ]'
 
 unrecorded=$(package unrecorded none)
 printf '%s\r\n' ':; d=$(dirname "$0"); mkdir -p "$d/output"; printf "%s" "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/fw.bin"; rm "$d/Seriennummern.csv"; mkdir "$d/Seriennummern.csv"; exit 0 #' \
   '@echo off' 'if not exist "%~dp0output" mkdir "%~dp0output"' 'cmd /u /c echo %*> "%~dp0output\fw.bin"' 'del /f /q "%~dp0Seriennummern.csv"' 'mkdir "%~dp0Seriennummern.csv"' >"$unrecorded/CompileAs.bat"
 run "$unrecorded" --serial ABCDEFGH12345678
-check "ledger not writable after the build: status 11, built but not recorded" '[ $status -eq 11 ] && grep -q "Die Firmware wurde erstellt, aber die Seriennummer" "$work/err.txt"'
+check "ledger not writable after the build: status 11, built but not recorded" '[ $status -eq $status_not_recorded ] && grep -q "Die Firmware wurde erstellt, aber die Seriennummer" "$work/err.txt"'
 
 # --- ledgers that are not what the program wrote: refused before anything
 # is written, or given their heading
@@ -447,11 +448,11 @@ if [ "$mode" = linux ]; then cases="$cases fifo dev-zero"; fi
 for case in $cases; do
   rm -rf "$ledgers/Seriennummern.csv" "$ledgers/usbdrv/usbconfig.h" "$ledgers/args.txt"
   case $case in
-    windows-1252) printf '%s\xe4BCDEFGH12345678;2026-01-01T00:00:00Z;;;erstellt\r\n' "$heading" >"$ledgers/Seriennummern.csv"; want=12; says="nicht in UTF-8 gespeichert" ;;
-    fifo) mkfifo "$ledgers/Seriennummern.csv"; want=12; says="keine gewöhnliche Datei" ;;
-    dev-zero) ln -s /dev/zero "$ledgers/Seriennummern.csv"; want=12; says="keine gewöhnliche Datei" ;;
-    read-only) printf '%s' "$heading" >"$ledgers/Seriennummern.csv"; chmod 0444 "$ledgers/Seriennummern.csv"; want=11; says="kann nicht ergänzt werden" ;;
-    folder) mkdir "$ledgers/Seriennummern.csv"; want=12; says="kann nicht gelesen werden" ;;
+    windows-1252) printf '%s\xe4BCDEFGH12345678;2026-01-01T00:00:00Z;;;erstellt\r\n' "$heading" >"$ledgers/Seriennummern.csv"; want=$status_ledger_broken; says="nicht in UTF-8 gespeichert" ;;
+    fifo) mkfifo "$ledgers/Seriennummern.csv"; want=$status_ledger_broken; says="keine gewöhnliche Datei" ;;
+    dev-zero) ln -s /dev/zero "$ledgers/Seriennummern.csv"; want=$status_ledger_broken; says="keine gewöhnliche Datei" ;;
+    read-only) printf '%s' "$heading" >"$ledgers/Seriennummern.csv"; chmod 0444 "$ledgers/Seriennummern.csv"; want=$status_not_recorded; says="kann nicht ergänzt werden" ;;
+    folder) mkdir "$ledgers/Seriennummern.csv"; want=$status_ledger_broken; says="kann nicht gelesen werden" ;;
   esac
   run "$ledgers" --serial äBCDEFGH12345678
   check "ledger $case: status $want before anything is written" '[ $status -eq $want ] && grep -q "$says" "$work/err.txt" && grep -q "Seriennummern.csv" "$work/err.txt" && [ ! -e "$ledgers/usbdrv/usbconfig.h" ] && [ ! -e "$ledgers/args.txt" ]'
@@ -459,9 +460,9 @@ done
 rm -rf "$ledgers/Seriennummern.csv"
 printf '\xef\xbb\xbf' >"$ledgers/Seriennummern.csv"
 run "$ledgers" --serial ABCDEFGH12345678
-check "ledger holding only the byte order mark: it gets its heading" '[ $status -eq 0 ] && [ "$(head -n 1 "$ledgers/Seriennummern.csv")" = "$(printf "%s" "$heading" | head -n 1)" ] && [ "$(head -c 6 "$ledgers/Seriennummern.csv" | od -An -tx1 | tr -d " ")" = efbbbf536572 ]'
+check "ledger holding only the byte order mark: it gets its heading" '[ $status -eq $status_built ] && [ "$(head -n 1 "$ledgers/Seriennummern.csv")" = "$(printf "%s" "$heading" | head -n 1)" ] && [ "$(head -c 6 "$ledgers/Seriennummern.csv" | od -An -tx1 | tr -d " ")" = efbbbf536572 ]'
 run "$ledgers" --serial ABCDEFGH12345679
-check "ledger holding only the byte order mark: and reads as a ledger after it" '[ $status -eq 0 ]'
+check "ledger holding only the byte order mark: and reads as a ledger after it" '[ $status -eq $status_built ]'
 
 # --- one build at a time, and the script's lines as they come
 live=$(package live none)
@@ -483,13 +484,13 @@ done
 status=0
 check "live: the first line arrives while the script still runs" '[[ "$seen" == *"[eins]" ]]'
 run "$live" --serial ABCDEFGH12345679
-check "busy: a second build of the package is refused with status 5" '[ $status -eq 5 ] && grep -q "Es wird gerade eine Firmware" "$work/err.txt"'
+check "busy: a second build of the package is refused with status 5" '[ $status -eq $status_busy ] && grep -q "Es wird gerade eine Firmware" "$work/err.txt"'
 touch "$live/go"
 rest=$(cat <&3 | tr -d '\r')
 exec 3<&-
 wait
 status=$(cat "$work/live.status")
-check "live: the rest after it, then the success" '[ "$status" -eq 0 ] && [[ "$rest" == *zwei*"Ihre Firmware wurde erstellt"* ]]'
+check "live: the rest after it, then the success" '[ "$status" -eq $status_built ] && [[ "$rest" == *zwei*"$(success_for "$live")"* ]]'
 
 # --- the bus: the package's interfaces plugged in now
 # sysfs_device TREE PLACE SERIAL [MAKER]: one device of the package's IDs.
@@ -510,39 +511,39 @@ if [ "$mode" = linux ]; then
   mkdir -p "$tree/bus/usb/devices"
   busrun() { SYSFS_PATH=$tree run "$@"; }
   busrun "$bus" --bus
-  check "bus: nothing plugged in is status 0" '[ $status -eq 0 ] && grep -qx "Kein Interface dieses Pakets ist angeschlossen." "$work/out.txt" && [ ! -e "$bus/Seriennummern.csv" ]'
+  check "bus: nothing plugged in is status 0" '[ $status -eq $status_built ] && grep -qx "Kein Interface dieses Pakets ist angeschlossen." "$work/out.txt" && [ ! -e "$bus/Seriennummern.csv" ]'
   run "$bus" --serial ABCDEFGH12345678
   rm -f "$bus/args.txt"
   sysfs_device "$tree" 1-2 ABCDEFGH12345678
   sysfs_device "$tree" 1-3 'ÄÖÜ'$'\e''[31mX'
   sysfs_device "$tree" 2-1.4 ZZZZZZZZZZZZZZZZ "www.fischl.de"
   busrun "$bus" --bus
-  check "bus: a serial the ledger lacks is status 17, listed with its place" '[ $status -eq 17 ] && grep -qE "^  ABCDEFGH12345678 +Bus 1, Port 2  in der Liste$" "$work/out.txt" && grep -qE "^  ÄÖÜ\\\\x1B\[31mX +Bus 1, Port 3  nicht in der Liste$" "$work/out.txt" && ! grep -q ZZZZ "$work/out.txt" && grep -q "Ein Interface hat eine Seriennummer, die nicht in der Liste" "$work/err.txt"'
+  check "bus: a serial the ledger lacks is status 17, listed with its place" '[ $status -eq $status_bus_unknown ] && grep -qE "^  ABCDEFGH12345678 +Bus 1, Port 2  in der Liste$" "$work/out.txt" && grep -qE "^  ÄÖÜ\\\\x1B\[31mX +Bus 1, Port 3  nicht in der Liste$" "$work/out.txt" && ! grep -q ZZZZ "$work/out.txt" && grep -q "Ein Interface hat eine Seriennummer, die nicht in der Liste" "$work/err.txt"'
   busrun "$bus" --record-bus
-  check "bus: --record-bus records it as found on the bus, then all is well" '[ $status -eq 0 ] && grep -q "jetzt eingetragen" "$work/out.txt" && [ "$(grep -c "am Bus gefunden" "$bus/Seriennummern.csv")" -eq 1 ] && grep -q "^ÄÖÜ.\[31mX;[0-9T:Z-]*;;;\"am Bus gefunden\"" "$bus/Seriennummern.csv"'
+  check "bus: --record-bus records it as found on the bus, then all is well" '[ $status -eq $status_built ] && grep -q "jetzt eingetragen" "$work/out.txt" && [ "$(grep -c "am Bus gefunden" "$bus/Seriennummern.csv")" -eq 1 ] && grep -q "^ÄÖÜ.\[31mX;[0-9T:Z-]*;;;\"am Bus gefunden\"" "$bus/Seriennummern.csv"'
   sysfs_device "$tree" 3-1 abcdefgh12345678
   busrun "$bus" --bus
-  check "bus: two interfaces with one serial, in any case, are status 16" '[ $status -eq 16 ] && [ "$(grep -c "doppelt am Bus" "$work/out.txt")" -eq 2 ] && grep -q "^firmwaretool: 2 Interfaces haben dieselbe Seriennummer" "$work/err.txt"'
+  check "bus: two interfaces with one serial, in any case, are status 16" '[ $status -eq $status_bus_shared ] && [ "$(grep -c "doppelt am Bus" "$work/out.txt")" -eq 2 ] && grep -q "^firmwaretool: 2 Interfaces haben dieselbe Seriennummer" "$work/err.txt"'
   sysfs_device "$tree" 3-2 ""
   rm -rf "$tree/bus/usb/devices/3-1"
   busrun "$bus" --bus
-  check "bus: an interface without a serial is status 18" '[ $status -eq 18 ] && grep -qE "^  - +Bus 3, Port 2  ohne Seriennummer$" "$work/out.txt"'
+  check "bus: an interface without a serial is status 18" '[ $status -eq $status_bus_unreadable ] && grep -qE "^  - +Bus 3, Port 2  ohne Seriennummer$" "$work/out.txt"'
   rm -rf "$tree/bus/usb/devices/3-2"
   sysfs_device "$tree" 1-5 NEUNEUNEUNEUNEU1
   busrun "$bus" --serial neuneuneuneuneu1
-  check "bus: a build of a serial that a plugged-in interface has is refused with status 9" '[ $status -eq 9 ] && grep -q "gerade am USB-Bus angeschlossen ist (Bus 1, Port 5)" "$work/err.txt" && [ ! -e "$bus/args.txt" ]'
+  check "bus: a build of a serial that a plugged-in interface has is refused with status 9" '[ $status -eq $status_serial_used ] && grep -q "gerade am USB-Bus angeschlossen ist (Bus 1, Port 5)" "$work/err.txt" && [ ! -e "$bus/args.txt" ]'
   SYSFS_PATH=$work/nirgends run "$bus" --bus
-  check "bus: a bus that cannot be read is status 18" '[ $status -eq 18 ] && grep -q "Die angeschlossenen USB-Geräte können nicht gelesen werden" "$work/err.txt"'
+  check "bus: a bus that cannot be read is status 18" '[ $status -eq $status_bus_unreadable ] && grep -q "Die angeschlossenen USB-Geräte können nicht gelesen werden" "$work/err.txt"'
 else
   run "$bus" --bus
-  check "bus: under Wine no interface is plugged in, status 0" '[ $status -eq 0 ] && grep -qx "Kein Interface dieses Pakets ist angeschlossen." "$work/out.txt"'
+  check "bus: under Wine no interface is plugged in, status 0" '[ $status -eq $status_built ] && grep -qx "Kein Interface dieses Pakets ist angeschlossen." "$work/out.txt"'
 fi
 
 # --- help and version
 run "$p" --help
-check "help: status 0 with the exit statuses" '[ $status -eq 0 ] && grep -q "^Aufruf:" "$work/out.txt" && grep -q "Rückgabewerte" "$work/out.txt" && [ "$(grep -cE "^ +[0-9]{1,2}  " "$work/out.txt")" -eq 19 ]'
+check "help: status 0 with the exit statuses" '[ $status -eq $status_built ] && grep -q "^Aufruf:" "$work/out.txt" && grep -q "Rückgabewerte" "$work/out.txt" && [ "$(grep -cE "^ +[0-9]{1,2}  " "$work/out.txt")" -eq 19 ]'
 run "$p" --version
-check "version: name and version" '[ $status -eq 0 ] && [ "$(cat "$work/out.txt")" = "VARELUMEN DMX512 Interface Compiler $version" ]'
+check "version: name and version" '[ $status -eq $status_built ] && [ "$(cat "$work/out.txt")" = "$expected_title $version" ]'
 
 if [ "$mode" = linux ]; then
   # No display at all, and a platform named that would abort a QApplication.
@@ -550,7 +551,7 @@ if [ "$mode" = linux ]; then
   (cd "$p" && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ./firmwaretool --serial ABCDEFGH12345678) >"$work/out" 2>"$work/err" </dev/null
   status=$?
   tr -d '\r' <"$work/out" >"$work/out.txt"; tr -d '\r' <"$work/err" >"$work/err.txt"
-  check "no display: builds all the same" '[ $status -eq 0 ] && [ -f "$p/args.txt" ] && [ ! -s "$work/err.txt" ]'
+  check "no display: builds all the same" '[ $status -eq $status_built ] && [ -f "$p/args.txt" ] && [ ! -s "$work/err.txt" ]'
 else
   # From a batch file, which tests the status as production scripts do.
   printf '%s\r\n' '@echo off' \
@@ -563,7 +564,7 @@ else
   (cd "$p" && sh "$here/../../cmake/wine-run.sh" cmd /c check.bat) >"$work/out" 2>"$work/err" </dev/null
   status=$?
   tr -d '\r' <"$work/out" >"$work/out.txt"; tr -d '\r' <"$work/err" >"$work/err.txt"
-  check "batch file: %ERRORLEVEL% is the status" '[ $status -eq 0 ] && grep -qx "batch ok" "$work/out.txt"'
+  check "batch file: %ERRORLEVEL% is the status" '[ $status -eq $status_built ] && grep -qx "batch ok" "$work/out.txt"'
 fi
 
 exit $failed

@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "firmware/firmware_texts.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/memory_ui.h"
 #include "ui/command_guard.h"
 
@@ -44,13 +45,12 @@ TEST(FullStopRule, AppendsOneFullStopOnlyAfterACharacterAboveTheFullStop) {
 TEST(Displays, BothBoxesCarryTheApplicationTitle) {
   MemoryApplication application;
   InitializeApplication(application);
-  DisplayMessage(application, "Sie haben zu wenig Zeichen eingegeben!");
+  DisplayMessage(application, testsupport::kTooFew);
   DisplayMessage(application, "");
   DisplayMessage(application, "C:\\A & B\\output");
   DisplayError(application, "Zugriff verweigert");
   ASSERT_EQ(application.boxes.size(), 4u);
-  for (const ShownBox& box : application.boxes)
-    EXPECT_EQ(box.caption, "VARELUMEN DMX512 Interface Compiler");
+  for (const ShownBox& box : application.boxes) EXPECT_EQ(box.caption, testsupport::kTitle);
   EXPECT_EQ(application.boxes[0].kind, ShownBox::Message);
   EXPECT_EQ(application.boxes[1].text, "");
   EXPECT_EQ(application.boxes[2].text, "C:\\A & B\\output");

@@ -61,7 +61,7 @@ wait_for '[ -e "$package/started" ]' 60 || fail "the first machine's build did n
   >"$work/b.out" 2>"$work/b.err" </dev/null)
 status=$?
 tr -d '\r' <"$work/b.err" >"$work/b.err.txt"
-[ "$status" -eq 5 ] || fail "the second machine ended with status $status, not 5 (busy): $(cat "$work/b.err.txt")"
+[ "$status" -eq "$status_busy" ] || fail "the second machine ended with status $status, not $status_busy (busy): $(cat "$work/b.err.txt")"
 grep -qxF "firmwaretool: Es wird gerade eine Firmware in diesem Ordner erstellt. Bitte warten Sie, bis sie fertig ist." \
   "$work/b.err.txt" || fail "the second machine did not say the package is busy: $(cat "$work/b.err.txt")"
 [ -e "$package/Firmwaretool.lock" ] || fail "the first machine's Firmwaretool.lock is gone"
@@ -70,6 +70,6 @@ echo "ok   the second machine is refused while the first builds, and the lock fi
 touch "$package/go"
 wait "$first_pid"
 first_pid=
-[ "$(cat "$work/a.status")" -eq 0 ] ||
+[ "$(cat "$work/a.status")" -eq "$status_built" ] ||
   fail "the first machine ended with status $(cat "$work/a.status"): $(cat "$work/a.err")"
 echo "ok   the first machine's build finishes"

@@ -18,7 +18,6 @@
 
 #include "firmware/ledger.h"
 #include "firmware/sha256.h"
-#include "firmware/usb_config_header.h"
 #include "platform/platform.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/package.h"
@@ -137,7 +136,14 @@ TEST_F(FirmwareCommandTest, ABuildWritesTheHeaderStartsTheScriptAwaitsItAndRepor
             (std::vector<std::string>{"starting", "awaiting", "ended", Success(package)}));
   EXPECT_TRUE(headerAtStart) << "the header is written before the script starts";
   EXPECT_TRUE(freeAtTheMessage) << "the package is free before the message shows";
-  EXPECT_EQ(ReadFileBytes(package.HeaderPath()), MakeUsbConfigHeader("0000000000000042"));
+  // The header for this serial as reviewed: the lines that carry it, and
+  // the SHA-256 of the whole file, worked out once with sha256sum.
+  const std::string header = ReadFileBytes(package.HeaderPath());
+  EXPECT_NE(header.find("\r\n#define USB_CFG_SERIAL_NUMBER     "
+                        "'0','0','0','0','0','0','0','0','0','0','0','0','0','0','4','2'\r\n"
+                        "#define USB_CFG_SERIAL_NUMBER_LEN 16\r\n"),
+            std::string::npos);
+  EXPECT_EQ(Sha256Hex(header), "dc4fff21a9dbbca358a785affff26f9e46b67506eab71e5b47d56ae208ed8030");
   EXPECT_EQ(package.RecordedArguments(), "[0000000000000042]\r\n");
 }
 
@@ -313,15 +319,13 @@ TEST_F(FirmwareCommandTest, AFrontEndClosedDuringTheBuildHoldsThePackageUntilThe
   package.WithDriverFolder();
   package.WithWaitingScript();
   frontEnd.abandon = true;
-  frontEnd.beforeAbandoning = [this] { ASSERT_TRUE(package.ScriptStarted()); };
-  std::thread letGo;
-  if (!Linux()) {
-    // The script goes on in its own console; here it ends a moment later.
-    letGo = std::thread([this] {
-      if (package.ScriptStarted()) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      package.LetScriptEnd();
-    });
-  }
+  frontEnd.beforeAbandoning = [this] {
+    ASSERT_TRUE(package.ScriptStarted());
+    // The script goes on in its own console, and may end once the front end
+    // has gone; only the command's wait lets it finish before the command
+    // returns.
+    if (!Linux()) package.LetScriptEnd();
+  };
   Admission admission = command.Admit("ABCDEFGH12345678");
   ASSERT_TRUE(admission.run);
   auto written = std::move(*admission.run).WriteHeader();
@@ -329,15 +333,15 @@ TEST_F(FirmwareCommandTest, AFrontEndClosedDuringTheBuildHoldsThePackageUntilThe
   EXPECT_EQ(std::move(*written).Build(), Outcome::Abandoned);
   const bool endedByItself = package.ScriptEnded();
   EXPECT_TRUE(PackageFree()) << "free once the command has returned";
-  if (letGo.joinable()) letGo.join();
   EXPECT_EQ(frontEnd.Steps(), (std::vector<std::string>{"starting", "awaiting", "ended"}));
   if (Linux()) {
-    // No console shows the script: it is ended with the program.
+    // No console shows the script: it is ended with the program. Its
+    // process, the one that would write "ended", is gone, so letting it go
+    // now can no longer end it.
     EXPECT_FALSE(endedByItself);
     const std::string pid = std::to_string(std::stoi(ReadFileBytes(package / "started")));
-    EXPECT_FALSE(std::filesystem::exists("/proc/" + pid)) << "the script's process is gone";
     package.LetScriptEnd();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + pid)) << "the script's process is gone";
     EXPECT_FALSE(package.ScriptEnded());
   } else {
     EXPECT_TRUE(endedByItself) << "the command waited for the script's end";
@@ -553,7 +557,7 @@ std::string Record(unsigned address, unsigned type, std::string_view data) {
 // two records.
 std::string HexHolding(std::string_view serial) {
   const std::string descriptor = std::string("\x22\x03", 2) + Utf16Le(serial);
-  return Record(0x0000, 0, "\x0C\x94\x34\x00\xFF\xCF") +
+  return Record(0x0000, 0, std::string_view("\x0C\x94\x34\x00\xFF\xCF", 6)) +
          Record(0x0006, 0, descriptor.substr(0, 16)) + Record(0x0016, 0, descriptor.substr(16)) +
          Record(0, 1, "");
 }
@@ -582,7 +586,8 @@ TEST_F(FirmwareCommandTest, TheBuiltFirmwareIsFoundAndRecordedWithItsChecksum) {
   EXPECT_GE(entries[0].created, before);
   EXPECT_LE(entries[0].created, after);
   EXPECT_EQ(entries[0].firmware, std::string("output") + platform::PathSeparator() + "fw.hex");
-  EXPECT_EQ(entries[0].sha256, Sha256Hex(ReadFileBytes(package / "output/fw.hex")));
+  // The SHA-256 of HexHolding(serial), worked out once with sha256sum.
+  EXPECT_EQ(entries[0].sha256, "c8f1ec841fbcc7f0f674ebbb3d7763e11d1991df943bb6662c7fd988e23a0290");
   EXPECT_EQ(ReadFileBytes(LedgerPath(package.Path())).rfind("\xEF\xBB\xBFSeriennummer;", 0), 0u);
 }
 

@@ -6,24 +6,19 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "tests/support/expected_texts.h"
 
 namespace firmware {
 namespace {
 
 TEST(FirmwareCreation, NamesScriptAndResultFolderInsideTheProgramFolder) {
-  EXPECT_EQ(ScriptPath("C:\\Werkzeuge\\Firmware\\"), "C:\\Werkzeuge\\Firmware\\CompileAs.bat");
-  EXPECT_EQ(
-      SuccessMessage("C:\\Werkzeuge\\Firmware\\"),
-      "Ihre Firmware wurde erstellt und ist nun im Ordner \"C:\\Werkzeuge\\Firmware\\output\" "
-      "verfügbar.");
+  const std::string folder = "C:\\Werkzeuge\\Firmware\\";
+  EXPECT_EQ(ScriptPath(folder), "C:\\Werkzeuge\\Firmware\\CompileAs.bat");
+  EXPECT_EQ(SuccessMessage(folder), testsupport::kSuccessStart + folder + testsupport::kSuccessEnd);
 }
 
 TEST(FirmwareCreation, MissingScriptMessageNamesTheScriptAndTheDownloadAddress) {
-  EXPECT_EQ(
-      MissingScriptMessage(),
-      "Die Datei \"CompileAs.bat\" konnte nicht gefunden werden. Bitte laden Sie die Firmware neu "
-      "von " +
-          std::string(kDownloadAddress) + " herunter.");
+  EXPECT_EQ(MissingScriptMessage(), testsupport::kMissingScript);
 }
 
 TEST(FirmwareCreation, RefusesEachCharacterTheScriptsCommandLineWouldReadAsItsOwn) {

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "firmware/usb_config_header.h"
-#include "serial/utf16.h"
 #include "tests/support/test_support.h"
 
 namespace firmware {
@@ -43,18 +43,21 @@ std::string RunCommand(const std::string& command) {
   return output;
 }
 
-std::string Expected(const std::string& serial) {
-  std::string values;
-  for (char16_t unit : serial::ToUtf16(serial))
-    values += std::to_string(static_cast<int>(unit)) + " ";
-  return values;
-}
+// A serial and the UTF-16 code units its descriptor must hold, as the host's
+// program prints them.
+struct SerialCase {
+  const char* name;
+  const char* serial;
+  const char* codeUnits;
+};
 
-class HeaderCompileTest : public ::testing::TestWithParam<const char*> {
+void PrintTo(const SerialCase& c, std::ostream* out) { *out << "[" << c.serial << "]"; }
+
+class HeaderCompileTest : public ::testing::TestWithParam<SerialCase> {
  protected:
   void SetUp() override {
     testsupport::MakeFolder(folder / "usbdrv");
-    ASSERT_TRUE(WriteUsbConfigHeader(folder.Path(), MakeUsbConfigHeader(GetParam())));
+    ASSERT_TRUE(WriteUsbConfigHeader(folder.Path(), MakeUsbConfigHeader(GetParam().serial)));
     WriteFileBytes(folder / "check.c", kProgram);
   }
   TempFolder folder;
@@ -65,7 +68,7 @@ TEST_P(HeaderCompileTest, HostCompilerReadsTheSerialsCodeUnits) {
   const std::string built =
       RunCommand("cc -std=c11 -Wall -Werror -I" + dir + " -o " + dir + "check " + dir + "check.c");
   ASSERT_EQ(built, "");
-  EXPECT_EQ(RunCommand(dir + "check"), Expected(GetParam()));
+  EXPECT_EQ(RunCommand(dir + "check"), GetParam().codeUnits);
 }
 
 TEST_P(HeaderCompileTest, AvrCompilerBuildsTheDescriptorWithTheStatedLength) {
@@ -75,18 +78,22 @@ TEST_P(HeaderCompileTest, AvrCompilerBuildsTheDescriptorWithTheStatedLength) {
             "");
 }
 
-// The cases' names, in the order of their values.
-std::string SerialCaseName(const ::testing::TestParamInfo<const char*>& info) {
-  const char* const names[] = {"Digits", "Apostrophes", "Backslashes",
-                               "Blanks", "Umlauts",     "EuroSigns"};
-  return names[info.index];
-}
-
-INSTANTIATE_TEST_SUITE_P(Serials, HeaderCompileTest,
-                         ::testing::Values("0000000000000042", "it's A'B'C'D'E'F",
-                                           "back\\slash\\\\1234", "with blanks 1 2 ",
-                                           "Grüße aus Köln!!", "€uro€uro€uro€uro"),
-                         SerialCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Serials, HeaderCompileTest,
+    ::testing::Values(SerialCase{"Digits", "0000000000000042",
+                                 "48 48 48 48 48 48 48 48 48 48 48 48 48 48 52 50 "},
+                      SerialCase{"Apostrophes", "it's A'B'C'D'E'F",
+                                 "105 116 39 115 32 65 39 66 39 67 39 68 39 69 39 70 "},
+                      SerialCase{"Backslashes", "back\\slash\\\\1234",
+                                 "98 97 99 107 92 115 108 97 115 104 92 92 49 50 51 52 "},
+                      SerialCase{"Blanks", "with blanks 1 2 ",
+                                 "119 105 116 104 32 98 108 97 110 107 115 32 49 32 50 32 "},
+                      SerialCase{"Umlauts", "Grüße aus Köln!!",
+                                 "71 114 252 223 101 32 97 117 115 32 75 246 108 110 33 33 "},
+                      SerialCase{
+                          "EuroSigns", "€uro€uro€uro€uro",
+                          "8364 117 114 111 8364 117 114 111 8364 117 114 111 8364 117 114 111 "}),
+    [](const ::testing::TestParamInfo<SerialCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace firmware

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "firmware/sha256.h"
 #include "firmware/usb_config_template.h"
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
@@ -64,6 +65,9 @@ TEST(UsbConfigHeader, FillsLine118AndLeavesEveryOtherByteOfTheTemplate) {
   EXPECT_EQ(header.substr(at + 63), templ.substr(at + kSerialPlaceholder.size()));
   EXPECT_NE(header.find("\r\n" + line118 + "\r\n"), std::string::npos);
   EXPECT_EQ(header.substr(header.size() - 39), "#endif /* __usbconfig_h_included__ */\r\n");
+  // The whole header as reviewed, worked out once with sha256sum: a change
+  // of the template shows here too.
+  EXPECT_EQ(Sha256Hex(header), "dc4fff21a9dbbca358a785affff26f9e46b67506eab71e5b47d56ae208ed8030");
 }
 
 class HeaderWriteTest : public ::testing::Test {

@@ -42,3 +42,31 @@ start_icewm() {
   wm_pid=$!
   wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 }
+
+# The texts the user reads and the exit statuses, written out here for the
+# shell tests as tests/support/expected_texts.h writes them out for the C++
+# ones: the tests hold the program to these, not to its own constants.
+expected_title="VARELUMEN DMX512 Interface Compiler"
+# success_text FOLDER: the message after a build in FOLDER, given as the
+# program names it (with its separator).
+success_text() { echo "Ihre Firmware wurde erstellt und ist nun im Ordner \"$1output\" verfügbar."; }
+# The exit statuses, as the help and the manual page list them.
+status_built=0
+status_start_failure=1
+status_usage=2
+status_serial_refused=3
+status_script_missing=4
+status_busy=5
+status_header_not_written=6
+status_script_not_started=7
+status_build_failed=8
+status_serial_used=9
+status_not_verified=10
+status_not_recorded=11
+status_ledger_broken=12
+status_script_not_runnable=13
+status_not_locked=14
+status_output_lost=15
+status_bus_shared=16
+status_bus_unknown=17
+status_bus_unreadable=18

@@ -18,7 +18,7 @@ trap stop_all EXIT
 start_xvfb "${FT_XVFB_DISPLAY:-200}" "$work/xvfb.log" || fail "could not start Xvfb on a free display"
 export DISPLAY=$xvfb_display
 
-title="VARELUMEN DMX512 Interface Compiler"
+title=$expected_title
 for signal in TERM HUP INT idle; do
   package=$work/package-$signal
   mkdir -p "$package/usbdrv"

@@ -19,7 +19,7 @@ start_xvfb "${FT_XVFB_DISPLAY:-200}" "$work/xvfb.log" || fail "could not start X
 export DISPLAY=$xvfb_display
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-title="VARELUMEN DMX512 Interface Compiler"
+title=$expected_title
 folder="$work/Urlaubsfotos"
 mkdir -p "$folder"
 reason="Im Ordner \"$folder/\" liegt weder CompileAs.bat noch CompileAs.sh: er ist kein Firmwarepaket."
@@ -35,7 +35,7 @@ xdotool key Return
 status=0
 wait "$program_pid" || status=$?
 program_pid=""
-[ "$status" -eq 2 ] || fail "the program ended with $status after the box"
+[ "$status" -eq "$status_usage" ] || fail "the program ended with $status after the box"
 [ -z "$(ls -A "$folder")" ] || fail "something was written into the folder: $(ls -A "$folder")"
 echo "OK: without a terminal the reason is shown in a box"
 
@@ -53,13 +53,13 @@ xdotool key Return
 status=0
 wait "$program_pid" || status=$?
 program_pid=""
-[ "$status" -eq 2 ] || fail "from the menu the program ended with $status after the box"
+[ "$status" -eq "$status_usage" ] || fail "from the menu the program ended with $status after the box"
 echo "OK: from the menu a box says that the program works on a package"
 
 # From a terminal: no box, the reason on the terminal.
 status=0
 script -qec "\"$program\" --package \"$folder\"" /dev/null >"$work/terminal" </dev/null || status=$?
-[ "$status" -eq 2 ] || fail "in a terminal the program ended with $status"
+[ "$status" -eq "$status_usage" ] || fail "in a terminal the program ended with $status"
 grep -qF "firmwaretool: $reason" "$work/terminal" || fail "the terminal did not show the reason"
 [ -z "$(find_window "$title")" ] || fail "a box was shown beside the terminal"
 echo "OK: in a terminal the reason is told there alone"

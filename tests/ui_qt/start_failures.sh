@@ -6,6 +6,7 @@
 #   start_failures.sh PROGRAM
 set -u
 program=$(realpath "$1")
+. "$(dirname "$0")/../support/script_helpers.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -18,7 +19,7 @@ expect() {
   local code=$?
   local last
   last=$(tail -n 1 "$work/err")
-  if [ "$code" -ne 1 ] || [ "${last#"$wanted"}" = "$last" ]; then
+  if [ "$code" -ne "$status_start_failure" ] || [ "${last#"$wanted"}" = "$last" ]; then
     echo "FAIL $name: exit $code, last line of stderr: [$last], wanted [$wanted]"
     cat "$work/err"
     failed=1

@@ -160,7 +160,7 @@ attempt_maximise() {  # attempt_maximise TITLE NAME
 
 wait_for '[ -n "$(surfaces_of Firmwaretool)" ]' || fail "the program showed no window"
 alive "at the start"
-box_title="VARELUMEN DMX512 Interface Compiler"
+box_title=$expected_title
 
 case $mode in
   busy)

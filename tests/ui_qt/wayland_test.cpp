@@ -88,8 +88,13 @@ int TitleBarHeight(QWidget& window) {
 void ExpectFixedAndUnbounded(QWidget& window) {
   EXPECT_EQ(window.minimumSize(), window.maximumSize()) << window.objectName().toStdString();
   ASSERT_NE(window.windowHandle(), nullptr);
-  EXPECT_EQ(window.windowHandle()->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))
-      << window.objectName().toStdString();
+  // The platform window's maximum is opened once the shown window has
+  // settled; for a window that never gets it the wait ends at its deadline
+  // and the check below fails.
+  const QSize unbounded(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  static_cast<void>(
+      QTest::qWaitFor([&] { return window.windowHandle()->maximumSize() == unbounded; }));
+  EXPECT_EQ(window.windowHandle()->maximumSize(), unbounded) << window.objectName().toStdString();
 }
 
 TEST(Wayland, EachWindowHasItsOwnTitleBarWithACloseButtonAndKeepsItsSizeItself) {
@@ -109,7 +114,6 @@ TEST(Wayland, EachWindowHasItsOwnTitleBarWithACloseButtonAndKeepsItsSizeItself) 
     ASSERT_NE(control, nullptr) << name;
     EXPECT_GE(control->y(), bar) << name << " lies below the title bar";
   }
-  QTest::qWait(50);
   ExpectFixedAndUnbounded(main);
 
   // Each box, closed with its title bar's button.
@@ -120,7 +124,6 @@ TEST(Wayland, EachWindowHasItsOwnTitleBarWithACloseButtonAndKeepsItsSizeItself) 
         const int height = TitleBarHeight(box);
         ASSERT_NE(box.layout(), nullptr);
         EXPECT_GE(box.layout()->geometry().top(), height) << "the contents below the bar";
-        QTest::qWait(50);
         ExpectFixedAndUnbounded(box);
       },
       [](QWidget& box) {

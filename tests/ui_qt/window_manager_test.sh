@@ -46,22 +46,32 @@ frame_of() {
   echo "$((X - l)) $((Y - t)) $((WIDTH + l + r)) $((HEIGHT + t + b))"
 }
 
-# Fails unless the frame of the window lies in the middle of the work area,
-# within two pixels each way.
-check_centred() {  # check_centred WINDOW NAME
+# centred WINDOW: whether the window is framed by the window manager and its
+# frame lies in the middle of the work area, within two pixels each way;
+# where it lies in $placement.
+centred() {
   local area ax ay aw ah fx fy fw fh dx dy
+  placement="no frame yet"
+  xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q "=" || return 1
   area=$(xprop -root _NET_WORKAREA | sed -n 's/.*= *//p' | tr -d ' ' | cut -d, -f1-4)
   IFS=, read -r ax ay aw ah <<<"$area"
   read -r fx fy fw fh <<<"$(frame_of "$1")"
+  placement="frame $fx,$fy ${fw}x$fh in the area $ax,$ay ${aw}x$ah"
   dx=$(((2 * fx + fw) - (2 * ax + aw)))
   dy=$(((2 * fy + fh) - (2 * ay + ah)))
-  [ "${dx#-}" -le 4 ] && [ "${dy#-}" -le 4 ] ||
-    fail "$2 is not centred: frame $fx,$fy ${fw}x$fh in the area $ax,$ay ${aw}x$ah"
+  [ "${dx#-}" -le 4 ] && [ "${dy#-}" -le 4 ]
+}
+
+# check_centred WINDOW NAME: fails unless the window is centred once the
+# window manager has framed it and the program has answered the framing.
+check_centred() {
+  local window=$1
+  wait_for 'centred "$window"' || fail "$2 is not centred: $placement"
 }
 
 wait_for '[ -n "$(find_window Firmwaretool)" ]' || fail "the main window did not appear"
 main=$(find_window Firmwaretool)
-sleep 1  # the window manager's framing and the program's answer to it
+main_shown=$(date +%s%N)
 check_centred "$main" "the main window"
 
 xdotool windowactivate --sync "$main"
@@ -72,12 +82,11 @@ wait_for '[ "$(xdotool getactivewindow 2>/dev/null)" = "$konsole" ]' ||
   fail "the script's window did not take the front"
 touch "$package/go"
 
-title="VARELUMEN DMX512 Interface Compiler"
+title=$expected_title
 wait_for '[ -n "$(find_window "$title")" ]' || fail "the success message did not appear"
 box=$(find_window "$title")
 wait_for '[ "$(xdotool getactivewindow 2>/dev/null)" = "$box" ]' ||
   fail "the box is not the active window (active: $(xdotool getactivewindow 2>/dev/null))"
-sleep 1
 check_centred "$box" "the box"
 printf -v main_hex '0x%x' "$main"
 xprop -id "$box" WM_TRANSIENT_FOR | grep -qi "window id # $main_hex\$" ||
@@ -95,15 +104,43 @@ kill "$(cat "$package/konsole.pid")" 2>/dev/null || true
 read -r _ _ width height <<<"$(frame_of "$main")"
 xprop -id "$main" WM_NORMAL_HINTS | grep -q "program specified minimum size" ||
   fail "the main window has no minimum size hint"
+# For two seconds after showing its window the program centres it again on
+# every change of its frame, which would take back a full-screen command by
+# itself; the commands come once that is over.
+until [ $(($(date +%s%N) - main_shown)) -gt 3000000000 ]; do sleep 0.1; done
+# The window manager handles the requests in turn: once the mark sent after
+# a command (the window shown on every desktop) is on the window, the
+# command has been handled, and what the program answers comes soon after.
+marked() { xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_STICKY; }
+kept() {
+  local w h
+  read -r _ _ w h <<<"$(frame_of "$main")"
+  [ "$w" -eq "$width" ] && [ "$h" -eq "$height" ] &&
+    ! xprop -id "$main" _NET_WM_STATE | grep -qE "FULLSCREEN|MAXIMIZED"
+}
 for command in fullscreen maximized_vert,maximized_horz; do
+  # Every state the window passes through, from the one it has now.
+  xprop -id "$main" -spy _NET_WM_STATE >"$work/states" 2>&1 &
+  spy_pid=$!
+  wait_for '[ -s "$work/states" ]' || fail "xprop did not watch the window's state"
   wmctrl -i -r "$main" -b add,$command
-  sleep 1
+  wmctrl -i -r "$main" -b add,sticky
+  wait_for marked || fail "the window manager did not handle '$command' and the mark after it"
+  wait_for kept || true
+  kill "$spy_pid"
+  # IceWM makes even a window of fixed size full screen (and leaves it
+  # unmaximized): what the program must answer.
+  if [ "$command" = fullscreen ] && ! grep -q _NET_WM_STATE_FULLSCREEN "$work/states"; then
+    fail "the window manager never made the window full screen: $(cat "$work/states")"
+  fi
   read -r _ _ w h <<<"$(frame_of "$main")"
   [ "$w" -eq "$width" ] && [ "$h" -eq "$height" ] ||
     fail "after '$command' the window is ${w}x$h, not ${width}x$height"
   if xprop -id "$main" _NET_WM_STATE | grep -qE "FULLSCREEN|MAXIMIZED"; then
     fail "after '$command' the window keeps the state: $(xprop -id "$main" _NET_WM_STATE)"
   fi
+  wmctrl -i -r "$main" -b remove,sticky
+  wait_for '! marked' || fail "the window manager kept the mark after '$command'"
 done
 
 wmctrl -i -c "$main"

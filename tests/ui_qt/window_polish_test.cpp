@@ -274,10 +274,16 @@ TEST_F(QtWindowPolishTest, AfterABuildTheBoxIsActiveWithTheFocusOnOk) {
 TEST_F(QtWindowPolishTest, FullScreenAndMaximizeLeaveTheFixedSize) {
   Show();
   const QSize size = Window()->size();
+  const auto kept = [&] {
+    return Window()->size() == size &&
+           !(Window()->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized));
+  };
   for (Qt::WindowState state : {Qt::WindowFullScreen, Qt::WindowMaximized}) {
     SCOPED_TRACE(state);
     Window()->setWindowState(state);
-    QTest::qWait(50);
+    // The state is the asked one until the window takes it back.
+    ASSERT_TRUE(Window()->windowState() & state);
+    EXPECT_TRUE(QTest::qWaitFor(kept));
     EXPECT_EQ(Window()->size(), size);
     EXPECT_FALSE(Window()->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized));
   }

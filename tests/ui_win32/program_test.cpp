@@ -3,13 +3,12 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <wincrypt.h>
 
 #include <filesystem>
 #include <string>
 
 #include "firmware/ledger.h"
-#include "firmware/sha256.h"
-#include "firmware/usb_config_header.h"
 #include "platform/windows/wide_text.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/package.h"
@@ -29,6 +28,41 @@ bool StartProgramIn(const std::string& folder, const std::string& current,
   return StartProgram(FT_PROGRAM_PATH, folder, current, process);
 }
 
+// The SHA-256 of `bytes` in lower-case hex as the system's own cryptography
+// works it out, or "" when it cannot.
+std::string SystemSha256Hex(const std::string& bytes) {
+  std::string hex;
+  HCRYPTPROV provider = 0;
+  if (!::CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
+    return hex;
+  }
+  HCRYPTHASH hash = 0;
+  if (::CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash)) {
+    BYTE digest[32];
+    DWORD size = sizeof digest;
+    if (::CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data()),
+                        static_cast<DWORD>(bytes.size()), 0) &&
+        ::CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0)) {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      for (DWORD i = 0; i < size; ++i) {
+        hex += kDigits[digest[i] >> 4];
+        hex += kDigits[digest[i] & 0xF];
+      }
+    }
+    ::CryptDestroyHash(hash);
+  }
+  ::CryptReleaseContext(provider, 0);
+  return hex;
+}
+
+// The header's lines that carry a serial of plain characters.
+std::string SerialLines(const std::string& serial) {
+  std::string list;
+  for (char c : serial) list += std::string(list.empty() ? "" : ",") + "'" + c + "'";
+  return "\r\n#define USB_CFG_SERIAL_NUMBER     " + list +
+         "\r\n#define USB_CFG_SERIAL_NUMBER_LEN " + std::to_string(serial.size()) + "\r\n";
+}
+
 TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero) {
   testsupport::TempFolder folder("Paket & Co");
   testsupport::MakeFolder(folder / "usbdrv");
@@ -38,8 +72,7 @@ TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero)
 
   HWND main = WaitForWindow(process.dwProcessId, L"Firmwaretool", true);
   ASSERT_NE(main, nullptr) << "the main window did not appear";
-  HWND titleWindow =
-      WaitForWindow(process.dwProcessId, L"VARELUMEN DMX512 Interface Compiler", false);
+  HWND titleWindow = WaitForWindow(process.dwProcessId, testsupport::kTitleW, false);
   EXPECT_NE(titleWindow, nullptr) << "no window carries the taskbar button's title";
   EXPECT_EQ(::GetWindow(main, GW_OWNER), titleWindow);
 
@@ -65,7 +98,7 @@ TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero)
   const BoxInfo info = ReadBox(box);
   EXPECT_TRUE(std::filesystem::exists(testsupport::FsPath(folder / "args.txt")))
       << "the success is told once the script has ended";
-  EXPECT_EQ(info.caption, L"VARELUMEN DMX512 Interface Compiler");
+  EXPECT_EQ(info.caption, testsupport::kTitleW);
   EXPECT_EQ(Narrow(info.text),
             testsupport::kSuccessStart + folder.Path() + testsupport::kSuccessEnd);
   EXPECT_FALSE(::IsWindowEnabled(main));
@@ -73,8 +106,8 @@ TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero)
 
   ASSERT_TRUE(testsupport::WaitForFile(folder / "args.txt"));
   EXPECT_EQ(testsupport::ReadFileBytes(folder / "args.txt"), "[" + serial + "]\r\n");
-  const std::string header = testsupport::ReadFileBytes(firmware::HeaderFilePath(folder.Path()));
-  EXPECT_NE(header.find(firmware::MakeSerialCharacterList(serial)), std::string::npos);
+  const std::string header = testsupport::ReadFileBytes(folder / "usbdrv\\usbconfig.h");
+  EXPECT_NE(header.find(SerialLines(serial)), std::string::npos) << header;
   // Verified and recorded: the ledger names the firmware and its checksum.
   // Written ahead, then the outcome.
   const auto entries = firmware::ReadLedgerEntries(folder.Path());
@@ -84,7 +117,8 @@ TEST(ProgramTest, ARunMakesTheFirmwareWithTheShownSerialAndEndsWithExitCodeZero)
   EXPECT_EQ(entries[1].result, firmware::LedgerResult::Built);
   EXPECT_EQ(entries[1].firmware, "output\\firmware.bin");
   EXPECT_EQ(entries[1].sha256,
-            firmware::Sha256Hex(testsupport::ReadFileBytes(folder / "output\\firmware.bin")));
+            SystemSha256Hex(testsupport::ReadFileBytes(folder / "output\\firmware.bin")));
+  EXPECT_EQ(entries[1].sha256.size(), 64u);
 
   for (int i = 0; i < 400 && !::IsWindowEnabled(main); ++i) ::Sleep(25);
   EXPECT_TRUE(::IsWindowEnabled(main));
@@ -116,10 +150,11 @@ TEST(ProgramTest, TheWindowClosedDuringABuildGoesOnToTheLedgerBeforeTheProcessEn
   // console, then looks for the firmware and records it.
   for (int i = 0; i < 200 && ::IsWindow(main); ++i) ::Sleep(25);
   EXPECT_FALSE(::IsWindow(main)) << "the window stayed";
-  EXPECT_EQ(::WaitForSingleObject(process.hProcess, 500), static_cast<DWORD>(WAIT_TIMEOUT))
-      << "the process ended before its script";
+  EXPECT_EQ(::WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the process ended with its window";
   package.LetScriptEnd();
   ASSERT_EQ(::WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+  EXPECT_TRUE(package.ScriptEnded()) << "the process ended before its script";
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   const auto entries = firmware::ReadLedgerEntries(package.Path());
@@ -152,8 +187,12 @@ TEST(ProgramTest, AFolderWhosePathCmdWouldChangeIsRefusedBeforeAnythingIsWritten
                                            "Eingabeaufforderung beim Start von \"CompileAs.bat\" "
                                            "verändern würde. Bitte legen Sie das Firmwarepaket in "
                                            "einen Ordner ohne dieses Zeichen.");
+  EXPECT_FALSE(::IsWindowEnabled(button1)) << "the press holds the commands until its end";
   AnswerBox(box, Answer::Enter);
-  ::Sleep(300);
+  // Button1 takes input again once the press has been handled to its end:
+  // whatever it would write is written by then.
+  for (int i = 0; i < 400 && !::IsWindowEnabled(button1); ++i) ::Sleep(25);
+  ASSERT_TRUE(::IsWindowEnabled(button1));
   EXPECT_FALSE(std::filesystem::exists(testsupport::FsPath(folder + "usbdrv\\usbconfig.h")));
   EXPECT_FALSE(std::filesystem::exists(testsupport::FsPath(folder + "args.txt")));
   EXPECT_FALSE(std::filesystem::exists(testsupport::FsPath(parent / "xWindows_NTy\\args.txt")));

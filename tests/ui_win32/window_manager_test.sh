@@ -42,7 +42,7 @@ cp "$program" "$package/Firmwaretool.exe"
 (cd "$package" && exec wine Firmwaretool.exe) >"$work/program.log" 2>&1 &
 program_pid=$!
 
-title="VARELUMEN DMX512 Interface Compiler"
+title=$expected_title
 
 # What Windows knows of the windows now (see window_probe.cpp).
 probe() { wine "$probe_program" 2>/dev/null | tr -d '\r'; }
@@ -69,13 +69,27 @@ control_line() {
 # x_client WINDOW: where the X window's client area starts, "X Y".
 x_client() { xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'; }
 
-# agree XWINDOW CAPTION NAME: Windows' client origin is where the X window is.
-agree() {
+# agrees XWINDOW CAPTION: whether the window manager has framed the X window
+# and Windows has its client origin where the X window is; what each says in
+# $placement.
+agrees() {
   local line wx wy
+  placement="no frame yet"
+  xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q "=" || return 1
   line=$(window_line "$2")
   read -r _ _ _ wx wy _ <<<"$line"
-  [ "$(x_client "$1")" = "$wx $wy" ] ||
-    fail "$3: Windows has its client area at $wx,$wy, the screen at $(x_client "$1")"
+  placement="Windows has its client area at $wx,$wy, the screen at $(x_client "$1")"
+  [ "$(x_client "$1")" = "$wx $wy" ]
+}
+# agree XWINDOW CAPTION NAME: fails unless the two agree once the window
+# manager has framed the window and the program has answered the framing.
+# Each look asks Wine, so the deadline is counted in seconds.
+agree() {
+  local deadline=$((SECONDS + 20))
+  until agrees "$1" "$2"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$3: $placement"
+    sleep 0.1
+  done
 }
 
 # click_line XWINDOW LINE: a real click in the middle of the control of that
@@ -103,7 +117,6 @@ serial() { field | cut -d' ' -f9-; }
 wait_for '[ -n "$(window_line Firmwaretool)" ]' 60 || fail "the main window did not appear"
 wait_for '[ -n "$(find_window Firmwaretool)" ]' || fail "the main window has no X window"
 main=$(find_window Firmwaretool)
-sleep 2  # the window manager's framing and the program's answer to it
 agree "$main" Firmwaretool "the main window"
 
 # One taskbar entry, with the application title: the window with the title
@@ -144,7 +157,6 @@ build() {
     fail "the box did not take the focus (focus: $(xdotool getwindowfocus getwindowname 2>/dev/null))"
   xprop -id "$box" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
     fail "the box has a taskbar entry: $(xprop -id "$box" _NET_WM_STATE)"
-  sleep 1
   agree "$box" "$title" "the box"
 }
 

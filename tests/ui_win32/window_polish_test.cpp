@@ -284,8 +284,7 @@ TEST_F(Win32WindowPolishTest, TheWholeSuccessTextShowsForFolderNamesOfManyLength
   Show();
   for (int length : kFolderNameLengths) {
     const std::string folder = "C:\\Pakete\\" + FolderNameOfLength(length) + "\\";
-    const std::string text =
-        "Ihre Firmware wurde erstellt und ist nun im Ordner \"" + folder + "output\" verfügbar.";
+    const std::string text = testsupport::kSuccessStart + folder + testsupport::kSuccessEnd;
     SCOPED_TRACE(folder);
     RECT label{};
     int needed = 0;
