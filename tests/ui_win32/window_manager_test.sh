@@ -82,13 +82,22 @@ agrees() {
   [ "$(x_client "$1")" = "$wx $wy" ]
 }
 # agree XWINDOW CAPTION NAME: fails unless the two agree once the window
-# manager has framed the window and the program has answered the framing.
-# Each look asks Wine, so the deadline is counted in seconds.
+# manager has framed the window and the program has answered the framing,
+# and go on agreeing for two seconds: the program answers a window
+# manager's late report for 1.5 s after it placed a window, and a click
+# meanwhile may land where the window was a moment before. Each look asks
+# Wine, so the deadline is counted in seconds.
 agree() {
-  local deadline=$((SECONDS + 20))
-  until agrees "$1" "$2"; do
+  local deadline=$((SECONDS + 20)) since=""
+  while :; do
+    if agrees "$1" "$2"; then
+      [ -n "$since" ] || since=$(date +%s%N)
+      [ $(($(date +%s%N) - since)) -lt 2000000000 ] || return 0
+    else
+      since=""
+    fi
     [ "$SECONDS" -lt "$deadline" ] || fail "$3: $placement"
-    sleep 0.1
+    sleep 0.2
   done
 }
 
