@@ -35,7 +35,7 @@ wait_for '[ -n "$(find_window Firmwaretool)" ]' || fail "the main window did not
 window=$(find_window Firmwaretool)
 # A taskbar that shows the icon name shows the application title.
 icon_name=$(xprop -id "$window" _NET_WM_ICON_NAME)
-[[ "$icon_name" == *'"VARELUMEN DMX512 Interface Compiler"'* ]] ||
+[[ "$icon_name" == *"\"$expected_title\""* ]] ||
   fail "the window's icon name is not the application title: $icon_name"
 xdotool windowfocus --sync "$window"
 xdotool key Return  # the focus is on Button1 "Firmware erstellen..."
@@ -47,7 +47,7 @@ list=$(printf '%s' "$serial" | sed "s/./'&',/g; s/,\$//")
 grep -q "^#define USB_CFG_SERIAL_NUMBER     $list" "$package/usbdrv/usbconfig.h" ||
   fail "usbdrv/usbconfig.h does not hold the serial $serial"
 
-title="VARELUMEN DMX512 Interface Compiler"
+title=$expected_title
 wait_for '[ -n "$(find_window "$title")" ]' || fail "the success message did not appear"
 box=$(find_window "$title")
 xdotool windowfocus --sync "$box"

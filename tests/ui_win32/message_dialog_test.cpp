@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/windows/wide_text.h"
+#include "tests/support/expected_texts.h"
 #include "tests/ui_win32/boxes.h"
 #include "ui/win32/win32_ui.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 using platform::Narrow;
 
-const wchar_t kTitle[] = L"VARELUMEN DMX512 Interface Compiler";
+constexpr const wchar_t* kTitle = testsupport::kTitleW;
 
 class Win32MessageBoxTest : public ::testing::Test {
  protected:

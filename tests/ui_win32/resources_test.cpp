@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_texts.h"
+
 namespace uiwin32test {
 namespace {
 
@@ -52,7 +54,7 @@ TEST(ProgramResourcesTest, TheVersionInformationHoldsEveryEntry) {
     const wchar_t* name;
     std::wstring value;
   } entries[] = {
-      {L"FileDescription", L"VARELUMEN DMX512 Interface Compiler"},
+      {L"FileDescription", testsupport::kTitleW},
       {L"FileVersion", FT_EXPECTED_FILE_VERSION},
       {L"ProductVersion", L"1.0.0.0"},
       {L"CompanyName", L"VARELUMEN Lichttechnik GmbH"},
