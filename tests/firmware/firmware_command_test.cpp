@@ -69,6 +69,7 @@ class RecordingFrontEnd : public FrontEnd {
   void BuildEnded() override { Note("ended"); }
   bool AwaitScript(std::function<void()> wait) override {
     Note("awaiting");
+    if (throwWhileAwaiting) throw std::runtime_error("the wait could not begin");
     if (abandon) {
       std::thread(std::move(wait)).detach();
       if (beforeAbandoning) beforeAbandoning();
@@ -97,6 +98,7 @@ class RecordingFrontEnd : public FrontEnd {
   std::function<void()> onShow, onStarting, beforeAbandoning;
   std::function<void(std::string_view)> onOutput;
   bool throwErrors = false;
+  bool throwWhileAwaiting = false;
   bool abandon = false;
   bool reuse = false;  // the answer to a question about a serial used before
 
@@ -313,6 +315,18 @@ TEST_F(FirmwareCommandTest, AnErrorThatTheFrontEndRaisesLeavesTheCommandReadyFor
   std::filesystem::remove(testsupport::FsPath(package.HeaderPath()));
   EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Built);
   EXPECT_EQ(package.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
+}
+
+TEST_F(FirmwareCommandTest, AnExceptionOutOfTheWaitLeavesAStartedScriptsPackageHeld) {
+  package.WithDriverFolder();
+  package.WithWaitingScript();
+  frontEnd.throwWhileAwaiting = true;
+  EXPECT_THROW(command.Run("ABCDEFGH12345678"), std::runtime_error);
+  ASSERT_TRUE(package.ScriptStarted());
+  // The command lets its part of the lock go; the script's process holds
+  // the package until it ends.
+  EXPECT_FALSE(PackageFree()) << "no other build may start under a script that may still run";
+  package.LetScriptEnd();
 }
 
 TEST_F(FirmwareCommandTest, AFrontEndClosedDuringTheBuildHoldsThePackageUntilTheScriptHasEnded) {
