@@ -198,7 +198,7 @@ bool FirmwareCommand::AdmitSerial(const std::string& serial, const Redraw& redra
 std::optional<Ledger> FirmwareCommand::ReadTheLedger() {
   try {
     Ledger ledger = Ledger::Read(folder_, serial_);
-    platform::CheckAppendable(LedgerPath(folder_));
+    CheckLedgerAppendable(folder_);
     return ledger;
   } catch (const LedgerError& error) {
     EndWithError(Outcome::LedgerBroken, error.what());
@@ -348,10 +348,26 @@ Outcome FirmwareCommand::Build() {
     return outcome_;
   };
   const std::string scriptName = script.substr(script.find_last_of("\\/") + 1);
-  if (const auto failure = BuildFailureMessage(shared->outcome, scriptName)) {
-    Record(LedgerResult::Failed);
+  const bool failed = BuildFailureMessage(shared->outcome, scriptName).has_value();
+  if (failed) {
+    // Whatever ended the script (its status, a signal, the program's end,
+    // the death of its shell or supervisor), what it left is the evidence:
+    // a firmware with the serial may be on a board already, and keeps the
+    // serial used. Only a build that left none frees it.
+    const auto left = FindFirmware(folder_, serial_, started);
+    firmware_ = left;
+    std::string leftBehind;
+    if (left) {
+      Record(LedgerResult::FailedWithFirmware, left->relativePath, left->sha256);
+      leftBehind =
+          Message(kFirmwareLeftBehind,
+                  {{"serial", serial_}, {"folder", folder_}, {"firmware", left->relativePath}});
+    } else {
+      Record(LedgerResult::Failed);
+    }
     if (!awaited) return abandon();
-    return EndWithError(Outcome::Failed, *failure);
+    return EndWithError(Outcome::Failed,
+                        *BuildFailureMessage(shared->outcome, scriptName, leftBehind));
   }
 
   // The script claimed success: the serial may be on a device soon, so its

@@ -275,7 +275,8 @@ std::string TerminalLine(std::string_view line) {
 }
 
 std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& outcome,
-                                               std::string_view scriptName) {
+                                               std::string_view scriptName,
+                                               std::string_view leftBehind) {
   using End = platform::ScriptOutcome::End;
   if (outcome.end == End::Exited && outcome.status == 0) return std::nullopt;
   char status[16];
@@ -286,6 +287,7 @@ std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& ou
   const std::string how = message::Fill(
       outcome.end == End::Killed ? kEndedBySignal : kEndedWithStatus, {{"status", status}});
   std::string text = Message(kBuildFailed, {{"script", scriptName}, {"how", how}});
+  if (!leftBehind.empty()) text += " " + std::string(leftBehind);
 
   // The output's lines as a terminal shows them; blank lines at the end are
   // dropped.

@@ -64,8 +64,11 @@ std::string TerminalLine(std::string_view line);
 
 // nullopt for a build that ended with exit status 0; otherwise the message
 // naming the script, how it ended and the last lines of its output, each as
-// TerminalLine shows it.
+// TerminalLine shows it. `leftBehind`, where not empty, is the sentence
+// that names a firmware the failed script left all the same; it follows how
+// the script ended, before the output's lines.
 std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& outcome,
-                                               std::string_view scriptName = kScriptName);
+                                               std::string_view scriptName = kScriptName,
+                                               std::string_view leftBehind = {});
 
 }  // namespace firmware

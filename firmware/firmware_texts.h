@@ -99,6 +99,11 @@ inline constexpr std::string_view kBuildFailed =
     "Die Firmware konnte nicht erstellt werden: \"{script}\" {how}";
 inline constexpr std::string_view kEndedWithStatus = "endete mit dem Status {status}.";
 inline constexpr std::string_view kEndedBySignal = "wurde abgebrochen (Signal {status}).";
+// Said after {how} when the failed script left a firmware with the serial;
+// {firmware} is its path relative to the package folder.
+inline constexpr std::string_view kFirmwareLeftBehind =
+    "Im Ordner \"{output}\" liegt aber eine neue Firmware mit der Seriennummer {serial}: "
+    "\"{folder}{firmware}\". Die Seriennummer gilt daher als vergeben.";
 inline constexpr std::string_view kOutputHeading = "Die letzten Zeilen seiner Ausgabe:";
 
 // For a package whose only script is a Windows batch file, where batch
@@ -115,6 +120,9 @@ inline constexpr std::string_view kResultBuilt = "erstellt";
 inline constexpr std::string_view kResultNoFirmware = "ohne Firmware";
 inline constexpr std::string_view kResultFailed = "fehlgeschlagen";
 inline constexpr std::string_view kResultFoundOnBus = "am Bus gefunden";
+// The script failed, but output/ holds a new firmware with the serial: it
+// may be on a board already, so the serial counts as used.
+inline constexpr std::string_view kResultFailedWithFirmware = "fehlgeschlagen, Firmware vorhanden";
 // A ledger line that cannot be read: {problem} is one of the kLedger…
 // problems below.
 inline constexpr std::string_view kLedgerBroken =
@@ -126,10 +134,12 @@ inline constexpr std::string_view kLedgerFieldCount = "sie hat nicht vier oder f
 inline constexpr std::string_view kLedgerOpenQuote = "ein Anführungszeichen wird nicht geschlossen";
 inline constexpr std::string_view kLedgerUnknownResult =
     "ihr Ergebnis ist nicht \"gestartet\", \"erstellt\", \"ohne Firmware\", "
-    "\"fehlgeschlagen\" oder \"am Bus gefunden\"";
+    "\"fehlgeschlagen\", \"fehlgeschlagen, Firmware vorhanden\" oder \"am Bus gefunden\"";
 inline constexpr std::string_view kLedgerNotUtf8 =
     "sie ist nicht in UTF-8 gespeichert (in einer Tabellenkalkulation: Speichern unter "
     "\"CSV UTF-8\")";
+// A NUL byte, which a spreadsheet cuts a field at and no serial holds.
+inline constexpr std::string_view kLedgerNul = "sie enthält ein Nullzeichen (NUL)";
 inline constexpr std::string_view kLedgerNoSerial = "sie nennt keine Seriennummer";
 
 // A serial the ledger holds ({date} as GermanDate writes it), one whose
@@ -161,6 +171,18 @@ inline constexpr std::string_view kNotRecorded =
 inline constexpr std::string_view kNotRecordedAhead =
     "Die Seriennummer \"{serial}\" konnte nicht in die Liste der Seriennummern eingetragen "
     "werden: {cause}. Die Firmware wurde nicht erstellt; das Skript wurde nicht gestartet.";
+// The ledger open in a spreadsheet, as the cause in kLedgerNotWritable:
+// {owner} as the owner file names the user ("Anna Muster auf werkbank-2"),
+// {lock} the owner file's path.
+inline constexpr std::string_view kLedgerOpenBy =
+    "sie ist gerade in einer Tabellenkalkulation geöffnet (von {owner}); bitte schließen Sie "
+    "sie dort zuerst, denn beim Speichern gingen alle inzwischen eingetragenen Zeilen verloren "
+    "(ist sie nirgends mehr geöffnet, löschen Sie bitte \"{lock}\")";
+inline constexpr std::string_view kLedgerOpenElsewhere =
+    "sie ist gerade in einer Tabellenkalkulation geöffnet; bitte schließen Sie sie dort zuerst, "
+    "denn beim Speichern gingen alle inzwischen eingetragenen Zeilen verloren (ist sie nirgends "
+    "mehr geöffnet, löschen Sie bitte \"{lock}\")";
+inline constexpr std::string_view kLedgerOwnerOnHost = "{user} auf {host}";
 inline constexpr std::string_view kLedgerNotWritable =
     "Die Liste der Seriennummern kann nicht ergänzt werden: {cause}. Es wurde nichts geschrieben "
     "oder gestartet.";

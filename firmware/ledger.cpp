@@ -33,8 +33,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::optional<LedgerResult> ResultOf(std::string_view word) {
   // The words differ in length: one comparison a line.
-  for (LedgerResult result : {LedgerResult::Started, LedgerResult::Built, LedgerResult::NoFirmware,
-                              LedgerResult::Failed, LedgerResult::FoundOnBus}) {
+  for (LedgerResult result :
+       {LedgerResult::Started, LedgerResult::Built, LedgerResult::NoFirmware, LedgerResult::Failed,
+        LedgerResult::FoundOnBus, LedgerResult::FailedWithFirmware}) {
     const std::string_view known = ResultWord(result);
     if (word.size() == known.size()) return word == known ? std::optional(result) : std::nullopt;
   }
@@ -100,9 +101,10 @@ constexpr std::size_t kMostFields = 6;
 // Splits a line without quotes at its ";" in one pass of eight bytes at a
 // time: false at once when it holds a quote (the careful reading takes it
 // then). `count` is the number of fields, of which the first kMostFields
-// are in `fields`; `ascii` tells whether every byte is ASCII.
+// are in `fields`; `ascii` tells whether every byte is ASCII, `nul` whether
+// one is a NUL.
 FT_FOR_SPEED bool SplitPlain(std::string_view line, std::string_view* fields, std::size_t& count,
-                             bool& ascii) {
+                             bool& ascii, bool& nul) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   constexpr std::uint64_t kSemicolons = kOnes * ';';
@@ -112,6 +114,7 @@ FT_FOR_SPEED bool SplitPlain(std::string_view line, std::string_view* fields, st
   std::size_t start = 0;
   count = 0;
   std::uint64_t high = 0;
+  std::uint64_t zeros = 0;
   auto field = [&](std::size_t end) {
     if (count < kMostFields) fields[count] = std::string_view(bytes + start, end - start);
     ++count;
@@ -122,6 +125,7 @@ FT_FOR_SPEED bool SplitPlain(std::string_view line, std::string_view* fields, st
     std::uint64_t word;
     std::memcpy(&word, bytes + at, 8);
     high |= word;
+    zeros |= (word - kOnes) & ~word & kHighs;
     const std::uint64_t quotes = word ^ kQuotes;
     if (((quotes - kOnes) & ~quotes & kHighs) != 0) return false;
     const std::uint64_t semicolons = word ^ kSemicolons;
@@ -134,10 +138,12 @@ FT_FOR_SPEED bool SplitPlain(std::string_view line, std::string_view* fields, st
     const char c = bytes[at];
     if (c == '"') return false;
     if (c == ';') field(at);
+    if (c == '\0') zeros = 1;
     high |= static_cast<unsigned char>(c);
   }
   field(size);
   ascii = (high & kHighs) == 0;
+  nul = zeros != 0;
   return true;
 }
 
@@ -205,7 +211,9 @@ class LedgerScan {
       std::string_view fields[kMostFields];
       std::size_t count = 0;
       bool ascii = true;
-      if (SplitPlain(plain, fields, count, ascii)) {
+      bool nul = false;
+      if (SplitPlain(plain, fields, count, ascii, nul)) {
+        if (nul) Broken(path_, lineNumber_, kLedgerNul);
         if (!ascii && serial::FirstInvalidUtf8(line) != std::string_view::npos)
           Broken(path_, lineNumber_, kLedgerNotUtf8);
         Record(fields, count, lineNumber_);
@@ -214,6 +222,7 @@ class LedgerScan {
     }
     if (!IsAscii(line) && serial::FirstInvalidUtf8(line) != std::string_view::npos)
       Broken(path_, lineNumber_, kLedgerNotUtf8);
+    if (line.find('\0') != std::string_view::npos) Broken(path_, lineNumber_, kLedgerNul);
     if (fields_.empty()) {
       fields_.assign(1, std::string());
       recordLine_ = lineNumber_;
@@ -351,6 +360,7 @@ class UseJudge {
         break;
       case LedgerResult::Built:
       case LedgerResult::NoFirmware:
+      case LedgerResult::FailedWithFirmware:
       case LedgerResult::FoundOnBus:
         used_ = std::move(entry);
         open_.reset();
@@ -423,6 +433,88 @@ auto Scan(const std::string& path, Sink& sink, const std::string_view* text = nu
 
 }  // namespace
 
+namespace {
+
+// A Windows-1252 name as UTF-8, as far as Latin-1 reaches; nullopt when it
+// holds a control character, which no user name has.
+std::optional<std::string> NameFromAnsi(std::string_view bytes) {
+  std::string name;
+  for (const char c : bytes) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return std::nullopt;
+    if (code < 0x80) {
+      name += c;
+    } else {
+      name += static_cast<char>(0xC0 | (code >> 6));
+      name += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return name;
+}
+
+// The user (and the computer) that a spreadsheet's owner file names, as
+// "Anna Muster auf werkbank-2"; empty where it names none.
+std::string OwnerOfLibreOfficeLock(std::string_view text) {
+  // Fields separated by commas, a backslash escaping the next character:
+  // the user's name, the computer, the login, the time, the profile.
+  std::vector<std::string> fields(1);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '\\' && at + 1 < text.size()) {
+      fields.back() += text[++at];
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else if (c == ';' || c == '\n' || c == '\r') {
+      break;
+    } else {
+      fields.back() += c;
+    }
+  }
+  std::string user = fields[0].empty() && fields.size() > 2 ? fields[2] : fields[0];
+  if (serial::FirstInvalidUtf8(user) != std::string_view::npos) user.clear();
+  if (user.empty()) return {};
+  if (fields.size() > 1 && !fields[1].empty() &&
+      serial::FirstInvalidUtf8(fields[1]) == std::string_view::npos) {
+    return Message(kLedgerOwnerOnHost, {{"user", user}, {"host", fields[1]}});
+  }
+  return user;
+}
+
+std::string OwnerOfExcelLock(std::string_view bytes) {
+  // A length byte, then the user's name in the system's code page.
+  if (bytes.empty()) return {};
+  const std::size_t length = static_cast<unsigned char>(bytes[0]);
+  if (length == 0 || length + 1 > bytes.size()) return {};
+  return NameFromAnsi(bytes.substr(1, length)).value_or("");
+}
+
+}  // namespace
+
+void CheckLedgerAppendable(const std::string& packageFolder) {
+  const std::string ledger = LedgerPath(packageFolder);
+  platform::CheckAppendable(ledger);
+  struct OwnerFile {
+    std::string name;
+    std::string (*owner)(std::string_view);
+  };
+  const OwnerFile owners[] = {
+      {".~lock." + std::string(kLedgerName) + "#", &OwnerOfLibreOfficeLock},
+      {"~$" + std::string(kLedgerName), &OwnerOfExcelLock},
+  };
+  for (const OwnerFile& file : owners) {
+    const std::string path = packageFolder + file.name;
+    if (!platform::FileExists(path)) continue;
+    std::string owner;
+    try {
+      owner = file.owner(platform::ReadWholeFile(path).value_or(""));
+    } catch (const platform::Error&) {
+      // An owner file that cannot be read still says the list is open.
+    }
+    throw platform::Error(Message(owner.empty() ? kLedgerOpenElsewhere : kLedgerOpenBy,
+                                  {{"owner", owner}, {"lock", path}}));
+  }
+}
+
 std::string LedgerPath(const std::string& packageFolder) {
   return packageFolder + std::string(kLedgerName);
 }
@@ -437,6 +529,8 @@ std::string_view ResultWord(LedgerResult result) {
       return kResultNoFirmware;
     case LedgerResult::FoundOnBus:
       return kResultFoundOnBus;
+    case LedgerResult::FailedWithFirmware:
+      return kResultFailedWithFirmware;
     case LedgerResult::Failed:
       break;
   }

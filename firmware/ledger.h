@@ -17,11 +17,12 @@ namespace firmware {
 
 // What a line of the ledger records of a build.
 enum class LedgerResult {
-  Started,     // the script is about to start; its end not yet recorded
-  Built,       // status 0, and the firmware with the serial was found
-  NoFirmware,  // status 0, but no firmware with the serial was found
-  Failed,      // the script failed or could not start: nothing was built
-  FoundOnBus,  // an interface plugged in had the serial, and the ledger did not
+  Started,             // the script is about to start; its end not yet recorded
+  Built,               // status 0, and the firmware with the serial was found
+  NoFirmware,          // status 0, but no firmware with the serial was found
+  Failed,              // the script failed or could not start, and left no firmware with the serial
+  FailedWithFirmware,  // the script failed, yet left a firmware with the serial in output/
+  FoundOnBus,          // an interface plugged in had the serial, and the ledger did not
 };
 
 struct LedgerEntry {
@@ -86,6 +87,14 @@ class Ledger {
   std::vector<std::optional<LedgerEntry>> used_;
   Tail tail_ = Tail::New;
 };
+
+// Whether a line can be added to the package's ledger now: it is a file
+// this program may append to (or none yet), and no spreadsheet has it open
+// (LibreOffice's ".~lock.Seriennummern.csv#" or Excel's
+// "~$Seriennummern.csv" beside it), whose saving would drop every line
+// added meanwhile. Throws platform::Error with the cause, naming who has
+// the list open where the owner file says so.
+void CheckLedgerAppendable(const std::string& packageFolder);
 
 // Every entry of a ledger, in their order, for tools and tests; the same
 // reading and the same errors as Ledger's.

@@ -316,7 +316,7 @@ BusReport LookAtBus(const std::string& packageFolder, const std::string& source,
   std::optional<Ledger> ledger;
   try {
     ledger = Ledger::Read(packageFolder, serials);
-    if (record) platform::CheckAppendable(LedgerPath(packageFolder));
+    if (record) CheckLedgerAppendable(packageFolder);
   } catch (const LedgerError& error) {
     return stop(Verdict::LedgerBroken, error.what());
   } catch (const platform::Error& error) {

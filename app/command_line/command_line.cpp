@@ -485,6 +485,8 @@ Request Parse(const std::vector<std::string>& arguments) {
         break;
       case OptionId::Package:
         if (package) return refuse(std::string(kTwoPackages));
+        // An empty name would silently mean the program's own folder.
+        if (value->empty()) return refuse(Text(kEmptyFolder, {{"name", name}}));
         package = *value;
         break;
       case OptionId::Serial:

@@ -115,6 +115,8 @@ inline constexpr std::string_view kKeyStatus = "status";
 inline constexpr std::string_view kUnknownOption = "Unbekannte Option \"{name}\".";
 inline constexpr std::string_view kTakesNoValue = "Die Option \"{name}\" nimmt keinen Wert.";
 inline constexpr std::string_view kMissingValue = "Der Option \"{name}\" fehlt ihr Wert.";
+inline constexpr std::string_view kEmptyFolder =
+    "Die Option \"{name}\" braucht einen Ordner; ein leerer Name nennt keinen.";
 inline constexpr std::string_view kTwoSerials =
     "Bitte nur eine Seriennummer angeben: --serial oder --random, jeweils einmal.";
 inline constexpr std::string_view kTwoPackages = "Bitte nur ein Paket angeben (--package).";

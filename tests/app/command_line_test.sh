@@ -193,6 +193,9 @@ a value for --version|--version=3
 an unknown option after --help|--help --bogus
 a value for --reuse|--reuse=1 --serial ABCDEFGH12345678
 two packages|--package "\$empty" --package "\$bad" --serial ABCDEFGH12345678
+an empty package folder|--package= --serial ABCDEFGH12345678
+an empty package folder as its own argument|--package "" --serial ABCDEFGH12345678
+an empty package folder for the bus|--package "" --bus
 key-value without a build|--key-value
 key-value with the bus|--bus --key-value
 EOF
@@ -200,6 +203,8 @@ run "$bad" --reuse=1 --serial ABCDEFGH12345678
 check "usage: a flag with a value says so" 'grep -q "Die Option \"--reuse\" nimmt keinen Wert." "$work/err.txt"'
 run "$bad" --package "$empty" --package "$bad" --serial ABCDEFGH12345678
 check "usage: a second package is refused, not taken" 'grep -q "Bitte nur ein Paket angeben" "$work/err.txt"'
+run "$bad" --package "" --random hex
+check "usage: an empty folder name is no folder" 'grep -q "Die Option \"--package\" braucht einen Ordner" "$work/err.txt"'
 run "$bad" --random octal
 check "usage: says what is wrong in German" 'grep -q "Unbekannter Typ \"octal\"" "$work/err.txt"'
 for args in "--reuse" "--reuse --package $bad" "--random hex --reuse"; do

@@ -246,6 +246,127 @@ TEST_F(FirmwareCommandTest, AFailedBuildIsAnErrorWithItsStatusAndOnLinuxItsLines
   }
 }
 
+TEST_F(FirmwareCommandTest, AScriptThatFailsAfterWritingItsFirmwareLeavesItsSerialUsed) {
+  if (!Linux()) GTEST_SKIP() << "the ends by signal are the Linux script's";
+  const std::string write = std::string("d=.; ") + testsupport::kWriteFirmwareSh;
+  struct {
+    const char* name;
+    std::string body;
+    bool leavesFirmware;
+  } cases[] = {
+      {"exit 1", write + "exit 1\n", true},
+      {"the shell ended by a signal", write + "kill -TERM $$\n", true},
+      {"the shell killed", write + "kill -KILL $$\n", true},
+      {"the process group killed", write + "kill -KILL 0\n", true},
+      // The shell dies with its supervisor; what it wrote stays.
+      {"the supervisor killed", write + "kill -KILL $PPID; sleep 5\n", true},
+      {"a failure that left nothing", "exit 1\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Package built;
+    built.WithDriverFolder();
+    built.WithScript(c.body);
+    RecordingFrontEnd told;
+    FirmwareCommand failing(built.Path(), told);
+    EXPECT_EQ(failing.Run("ABCDEFGH12345678"), Outcome::Failed);
+    const auto steps = told.Steps();
+    ASSERT_FALSE(steps.empty());
+    const std::string leftBehind =
+        "Im Ordner \"output\" liegt aber eine neue Firmware mit der Seriennummer "
+        "ABCDEFGH12345678: \"" +
+        built.Path() + "output/firmware.bin\". Die Seriennummer gilt daher als vergeben.";
+    EXPECT_EQ(steps.back().find(leftBehind) != std::string::npos, c.leavesFirmware) << steps.back();
+    const auto outcomes = Outcomes(built.Path());
+    ASSERT_EQ(outcomes.size(), 1u);
+    if (c.leavesFirmware) {
+      EXPECT_EQ(outcomes[0].result, LedgerResult::FailedWithFirmware);
+      EXPECT_EQ(outcomes[0].firmware, "output/firmware.bin");
+      EXPECT_EQ(outcomes[0].sha256.size(), 64u);
+    } else {
+      EXPECT_EQ(outcomes[0].result, LedgerResult::Failed);
+    }
+    EXPECT_TRUE(platform::PackageLock::TryAcquire(built.Path()).has_value());
+    // The next build of the serial is asked about only where a firmware
+    // with it exists.
+    built.WithScript();
+    RecordingFrontEnd next;
+    FirmwareCommand again(built.Path(), next);
+    EXPECT_EQ(again.Run("ABCDEFGH12345678"),
+              c.leavesFirmware ? Outcome::SerialUsed : Outcome::Built);
+    EXPECT_EQ(next.Steps().front().rfind("question: ", 0) == 0, c.leavesFirmware);
+  }
+}
+
+TEST_F(FirmwareCommandTest, AFrontEndClosedBeforeTheScriptFailsKeepsTheFirmwareItLeftUsed) {
+  if (!Linux()) GTEST_SKIP() << "on Windows the script finishes in its own console";
+  package.WithDriverFolder();
+  // Writes its firmware, then waits; asked to end, it fails.
+  package.WithScript(std::string("d=.; ") + testsupport::kWriteFirmwareSh +
+                     "trap 'exit 1' TERM; echo $$ > started; "
+                     "while [ ! -f go ]; do sleep 0.05; done\n");
+  frontEnd.abandon = true;
+  frontEnd.beforeAbandoning = [this] {
+    for (int i = 0; i < 200 && !std::filesystem::exists(testsupport::FsPath(package / "started"));
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
+  EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Abandoned);
+  const auto outcomes = Outcomes(package.Path());
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes[0].result, LedgerResult::FailedWithFirmware);
+  EXPECT_EQ(outcomes[0].firmware, "output/firmware.bin");
+}
+
+TEST_F(FirmwareCommandTest, ALedgerOpenInASpreadsheetIsRefusedBeforeAnythingIsWritten) {
+  const std::string heading =
+      "\xEF\xBB\xBFSeriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\r\n";
+  const std::string advice =
+      "; bitte schließen Sie sie dort zuerst, denn beim Speichern gingen alle inzwischen "
+      "eingetragenen Zeilen verloren (ist sie nirgends mehr geöffnet, löschen Sie bitte \"";
+  struct {
+    const char* name;
+    const char* ownerFile;
+    std::string content;
+    std::string owner;  // as the message names it; empty for none
+  } cases[] = {
+      {"LibreOffice", ".~lock.Seriennummern.csv#",
+       "Anna Muster,werkbank-2,anna,04.01.2027 10:15,file:///home/anna/.config/libreoffice/4;",
+       " (von Anna Muster auf werkbank-2)"},
+      {"LibreOffice without a user's name, a comma escaped", ".~lock.Seriennummern.csv#",
+       ",Halle\\,3,anna,04.01.2027 10:15,file:///home/anna/.config/libreoffice/4;",
+       " (von anna auf Halle,3)"},
+      {"Excel", "~$Seriennummern.csv", std::string("\x0cJ\xFCrgen Bauer") + std::string(150, ' '),
+       " (von Jürgen Bauer)"},
+      {"an owner file that names nobody", "~$Seriennummern.csv", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Package open;
+    open.WithDriverFolder();
+    open.WithScript();
+    WriteFileBytes(LedgerPath(open.Path()), heading);
+    WriteFileBytes(open / c.ownerFile, c.content);
+    RecordingFrontEnd told;
+    FirmwareCommand refused(open.Path(), told);
+    EXPECT_EQ(refused.Run("ABCDEFGH12345678"), Outcome::NotRecorded);
+    EXPECT_EQ(told.Steps(),
+              (std::vector<std::string>{
+                  "error: Die Liste der Seriennummern kann nicht ergänzt werden: sie ist gerade "
+                  "in einer Tabellenkalkulation geöffnet" +
+                  c.owner + advice + open.Path() + c.ownerFile +
+                  "\"). Es wurde nichts geschrieben oder gestartet."}));
+    EXPECT_EQ(ReadFileBytes(LedgerPath(open.Path())), heading);
+    EXPECT_FALSE(open.HeaderExists());
+    EXPECT_FALSE(open.ScriptRan());
+    // Closed in the spreadsheet, the list takes the build.
+    std::filesystem::remove(testsupport::FsPath(open / c.ownerFile));
+    RecordingFrontEnd next;
+    FirmwareCommand building(open.Path(), next);
+    EXPECT_EQ(building.Run("ABCDEFGH12345678"), Outcome::Built);
+  }
+}
+
 TEST_F(FirmwareCommandTest, WhileAnotherBuildHoldsThePackageNothingIsWrittenOrStarted) {
   package.WithDriverFolder();
   package.WithScript();
@@ -861,6 +982,7 @@ TEST_F(FirmwareCommandTest, WhereBatchFilesDoNotRunAShellScriptBesideThemRunsIns
   EXPECT_EQ(running.Run("ABCDEFGH12345678"), Outcome::Built);
   EXPECT_EQ(package.RecordedArguments(), "[ABCDEFGH12345678]\r\n");
   EXPECT_EQ(ReadFileBytes(package / "CompileAs.bat"), batch);
+  std::filesystem::remove_all(testsupport::FsPath(package / "output"));
   WriteFileBytes(package / "CompileAs.sh", "exit 3\n");
   RecordingFrontEnd failing;
   failing.reuse = true;

@@ -124,6 +124,16 @@ TEST(LedgerParse, NamesTheFileAndTheLineOfWhatIsNoEntry) {
        "\" ist in Zeile 4: sie hat nicht vier oder fünf Felder"},
       {"blank lines counted before the broken one", kHeading + "\r\n\r\n" + good + "\n\nB;t\r\n",
        "\" ist in Zeile 7: sie hat nicht vier oder fünf Felder"},
+      // A spreadsheet cuts a field at a NUL; no serial holds one. Each
+      // way of reading a line sees it: the plain one in a long field and
+      // near its end, the careful one inside quotes.
+      {"a NUL in a plain line",
+       kHeading + good + std::string("ABCDEFGH1234567\0;t;;;erstellt\r\n", 31),
+       "\" ist in Zeile 3: sie enthält ein Nullzeichen (NUL)"},
+      {"a NUL at a line's end", kHeading + std::string("A;t;;;erstellt\0\r\n", 17),
+       "\" ist in Zeile 2: sie enthält ein Nullzeichen (NUL)"},
+      {"a NUL in a quoted field", kHeading + std::string("\"A\0\";t;;;erstellt\r\n", 19),
+       "\" ist in Zeile 2: sie enthält ein Nullzeichen (NUL)"},
       {"a blank line before the heading", "\r\n" + kHeading.substr(3) + "B;t\r\n",
        "\" ist in Zeile 1: damit beginnt keine Liste"},
   };
