@@ -165,8 +165,10 @@ struct ScriptOutcome {
 // A build script started as a process of its own, in the folder it lies in.
 // It never outlives the program in a package that nobody holds: on Linux
 // the script's process group is ended when the program ends (or drops it
-// unawaited), however it ends; on Windows the script goes on in its own
-// console and holds the package until it ends (see PackageLock::ShareWith).
+// unawaited), however it ends, and every process of the script inherits
+// the package's lock, so that one which left the group holds the package
+// until it ends; on Windows the script goes on in its own console and
+// holds the package until it ends (see PackageLock::ShareWith).
 class StartedScript {
  public:
   struct Native;
@@ -174,9 +176,12 @@ class StartedScript {
   // Takes the system's part over; moved, never copied.
   explicit StartedScript(Native* native) : native_(native) {}
 
-  // Blocks until the script has ended. May be called from another thread
-  // than the one that started it, once. Where the output is captured,
-  // `onOutput` gets it piece by piece as it arrives.
+  // Blocks until the script has ended: on Linux until every process it
+  // started has ended too (those left in its process group, and those that
+  // kept what they inherited), whatever ended first, the shell or its
+  // supervisor. May be called from another thread than the one that
+  // started it, once. Where the output is captured, `onOutput` gets it
+  // piece by piece as it arrives.
   ScriptOutcome Wait(const std::function<void(std::string_view)>& onOutput = {});
 
   // The program is closing while the script runs. On Linux, where the script
@@ -213,7 +218,10 @@ enum class ScriptConsole {
 // Windows through the shell's "open" verb with `owner` as owner, shown (or,
 // for ScriptConsole::Shared and SharedToError, by cmd.exe in the program's console); on Linux
 // as /bin/sh <script> <argument> in a new session, standard input from
-// /dev/null, its output captured for ScriptOutcome. Throws
+// /dev/null, its output captured for ScriptOutcome (for the command line
+// in a process group of its own, and, where the program has the terminal's
+// foreground, with the terminal as its standard input and the foreground
+// until it has ended). Throws
 // Error(CannotStartFileText(script, cause)) when the script cannot be read
 // or started.
 StartedScript StartScript(const std::string& script, const std::string& argument, OwnerWindow owner,
@@ -226,8 +234,9 @@ StartedScript StartScript(const std::string& script, const std::string& argument
 // Firmwaretool.lock in the package, made when missing and never deleted
 // (deleting it would let two instances lock two different files); on
 // Windows a named mutex keyed on the folder's identity holds it on one
-// machine as well. A script does not inherit it (see ShareWith); the system
-// releases it when the program ends in any way.
+// machine as well. The script holds it too (see ShareWith); the system
+// releases it when the program and the script's processes have ended in
+// any way.
 class PackageLock {
  public:
   struct Native;
@@ -240,8 +249,8 @@ class PackageLock {
 
   // Should this program end while the script runs (killed, crashed), the
   // package stays held until the script has ended: on Windows the script's
-  // process holds the lock too; on Linux, where the script ends with the
-  // program instead, nothing is needed.
+  // process holds the lock too; on Linux every process of the script
+  // inherits it at its start, so nothing more is needed.
   void ShareWith(const StartedScript& script);
 
  private:

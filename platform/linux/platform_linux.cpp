@@ -482,17 +482,46 @@ void CloseAllBut(int first, const int* keep, int count) {
 
 }  // namespace
 
+namespace {
+
+// The terminal's foreground back to the program's own process group.
+void TakeTerminalBack(int terminal) {
+  // Asked from a background group: SIGTTOU would stop the program.
+  sigset_t ttou, before;
+  ::sigemptyset(&ttou);
+  ::sigaddset(&ttou, SIGTTOU);
+  ::pthread_sigmask(SIG_BLOCK, &ttou, &before);
+  (void)::tcsetpgrp(terminal, ::getpgrp());
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+}  // namespace
+
 struct StartedScript::Native {
   pid_t pid = -1;   // the supervisor, leader of the script's process group
   int output = -1;  // the read end of the script's standard output and error
   int life = -1;    // closed when the program ends: the supervisor ends the script
-  // Set once the script's process has been reaped: its number may then
-  // belong to another process, which Interrupt must not reach.
+  // The read end of a pipe whose write end every process of the script
+  // inherits: it reports its end once the last of them has gone.
+  int held = -1;
+  // The command line's terminal, whose foreground the script has while it
+  // runs; -1 where it has none.
+  int terminal = -1;
+  // Set once the script's process group is empty: its number may then
+  // belong to another group, which Interrupt must not reach.
   std::mutex reaping;
   bool reaped = false;
+  // Set by a forced Interrupt: what left the group is no longer awaited.
+  std::atomic<bool> forced{false};
   ~Native() {
     CloseQuietly(output);
     CloseQuietly(life);
+    CloseQuietly(held);
+    GiveTerminalBack();
+  }
+  void GiveTerminalBack() {
+    if (terminal >= 0) TakeTerminalBack(terminal);
+    terminal = -1;
   }
 };
 
@@ -523,12 +552,31 @@ ScriptOutcome StartedScript::Wait(const std::function<void(std::string_view)>& o
   }
   CloseQuietly(ended);
   int status = 0;
-  {
-    const std::lock_guard<std::mutex> hold(native_->reaping);
-    while (::waitpid(native_->pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    native_->reaped = true;
+  while (::waitpid(native_->pid, &status, 0) < 0 && errno == EINTR) {
   }
+  // The shell has ended, or its supervisor has died: every process the
+  // script started is still part of the build until it has ended too,
+  // whether it stayed in the script's group or kept what it inherited
+  // (the pipe `held`, the package's lock). Its output is read meanwhile.
+  bool heldOpen = native_->held >= 0;
+  for (;;) {
+    {
+      const std::lock_guard<std::mutex> hold(native_->reaping);
+      const bool groupAlive = ::kill(-native_->pid, 0) == 0 || errno == EPERM;
+      if (!groupAlive && (!heldOpen || native_->forced)) {
+        native_->reaped = true;
+        break;
+      }
+    }
+    pollfd watched[2] = {{open ? native_->output : -1, POLLIN, 0},
+                         {heldOpen ? native_->held : -1, POLLIN, 0}};
+    // The group is looked at ten times a second; the pipes wake at once.
+    if (::poll(watched, 2, 100) < 0 && errno != EINTR) break;
+    if (watched[0].revents != 0)
+      open = ReadOutput(native_->output, outcome.outputTail, onOutput) != Read::End;
+    if (watched[1].revents != 0) heldOpen = false;
+  }
+  native_->GiveTerminalBack();
   if (WIFSIGNALED(status)) {
     outcome.end = ScriptOutcome::End::Killed;
     outcome.status = static_cast<unsigned long>(WTERMSIG(status));
@@ -539,9 +587,10 @@ ScriptOutcome StartedScript::Wait(const std::function<void(std::string_view)>& o
 }
 
 void StartedScript::Interrupt(bool force) {
-  // waitpid in Wait holds the mutex only once the script has ended.
-  std::unique_lock<std::mutex> hold(native_->reaping, std::try_to_lock);
-  if (!hold.owns_lock() || native_->reaped) return;
+  if (force) native_->forced = true;
+  // Wait holds the mutex only while it looks whether the group has ended.
+  const std::lock_guard<std::mutex> hold(native_->reaping);
+  if (native_->reaped) return;
   // The script's process group: the script and whatever it started. Its
   // supervisor outlasts SIGTERM to report how the script ended.
   ::kill(-native_->pid, force ? SIGKILL : SIGTERM);
@@ -556,25 +605,39 @@ StartedScript StartScript(const std::string& script, const std::string& argument
   ::close(readable);
 
   // The script's output; a report of the errno when /bin/sh could not be
-  // run (closed on exec); the program's life, which the supervisor watches.
+  // run (closed on exec); the program's life, which the supervisor watches;
+  // the pipe that every process of the script holds (see Native::held).
   int output[2] = {-1, -1};
   int report[2] = {-1, -1};
   int life[2] = {-1, -1};
+  int held[2] = {-1, -1};
   if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0 ||
-      ::pipe2(life, O_CLOEXEC) != 0) {
+      ::pipe2(life, O_CLOEXEC) != 0 || ::pipe2(held, O_CLOEXEC) != 0) {
     const int cause = errno;
-    for (int fd : {output[0], output[1], report[0], report[1], life[0], life[1]}) CloseQuietly(fd);
+    for (int fd : {output[0], output[1], report[0], report[1], life[0], life[1], held[0], held[1]})
+      CloseQuietly(fd);
     throw Error(CannotStartFileText(script, SystemErrorText(static_cast<unsigned long>(cause))));
   }
   const char* args[] = {"/bin/sh", script.c_str(), argument.c_str(), nullptr};
   const std::string folder = script.substr(0, script.rfind('/') + 1);
-  int keep[4 + kMostHeldPackages];
+  // On the command line in a terminal whose foreground is the program's, a
+  // script that asks something gets the terminal: its standard input, and
+  // the foreground while it runs (a background group that reads the
+  // terminal is stopped without a word).
+  const int terminal = console != ScriptConsole::Own && ::isatty(STDIN_FILENO) == 1 &&
+                               ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()
+                           ? STDIN_FILENO
+                           : -1;
+  int keep[5 + kMostHeldPackages];
+  int inherited[1 + kMostHeldPackages];
   int kept = 0;
+  int inheritedCount = 0;
   {
     const std::lock_guard<std::mutex> hold(heldLocksMutex);
-    for (int fd : {life[0], report[1], output[1]}) keep[kept++] = fd;
+    for (int fd : {life[0], report[1], output[1], held[1]}) keep[kept++] = fd;
+    inherited[inheritedCount++] = held[1];
     for (int fd : heldLocks) {
-      if (fd >= 0) keep[kept++] = fd;
+      if (fd >= 0) keep[kept++] = inherited[inheritedCount++] = fd;
     }
   }
   std::sort(keep, keep + kept);
@@ -583,12 +646,17 @@ StartedScript StartScript(const std::string& script, const std::string& argument
     // The supervisor. For the window in a session of its own, which has no
     // terminal; for the command line a process group of its own in the
     // terminal's session: either way the program can end the group as a
-    // whole, and the terminal's Ctrl+C reaches the program, which ends it.
+    // whole. The terminal's Ctrl+C reaches the program, which ends it, or,
+    // while the script has the terminal, the script's group itself.
     if (console == ScriptConsole::Own) {
       ::setsid();
     } else {
       ::setpgid(0, 0);
     }
+    // Both sides give the group the terminal, so that the script never
+    // reads it from the background; from there, SIGTTOU must not stop it.
+    SetDisposition(SIGTTOU, SIG_IGN);
+    if (terminal >= 0) (void)::tcsetpgrp(terminal, ::getpid());
     // It keeps the package's lock and the pipes, nothing else of the
     // program's (a display connection, say).
     CloseAllBut(3, keep, kept);
@@ -602,8 +670,12 @@ StartedScript StartScript(const std::string& script, const std::string& argument
     if (shell == 0) {
       // The script, with the signals a shell expects: what the program
       // ignores would be ignored by the script too.
-      for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+      for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTTOU})
         SetDisposition(signal, SIG_DFL);
+      // Every process of the script inherits the package's lock and the
+      // pipe `held`: the package stays held while any of them runs, even
+      // when the program and the supervisor are gone.
+      for (int i = 0; i < inheritedCount; ++i) ::fcntl(inherited[i], F_SETFD, 0);
       // Should the supervisor itself be killed, its shell goes with it.
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       ::close(life[0]);
@@ -612,8 +684,10 @@ StartedScript StartScript(const std::string& script, const std::string& argument
         (void)!::write(report[1], &cause, sizeof cause);
         ::_exit(127);
       }
-      const int nothing = ::open("/dev/null", O_RDONLY);
-      if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
+      if (terminal < 0) {
+        const int nothing = ::open("/dev/null", O_RDONLY);
+        if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
+      }
       ::dup2(output[1], STDOUT_FILENO);
       ::dup2(output[1], STDERR_FILENO);
       ::execv("/bin/sh", const_cast<char* const*>(args));
@@ -634,15 +708,18 @@ StartedScript StartScript(const std::string& script, const std::string& argument
   ::close(output[1]);
   ::close(report[1]);
   ::close(life[0]);
+  ::close(held[1]);
   if (child < 0) {
     ::close(output[0]);
     ::close(report[0]);
     ::close(life[1]);
+    ::close(held[0]);
     throw Error(
         CannotStartFileText(script, SystemErrorText(static_cast<unsigned long>(forkCause))));
   }
   // Both sides set the group, so that Interrupt reaches it at once.
   if (console != ScriptConsole::Own) ::setpgid(child, child);
+  if (terminal >= 0) (void)::tcsetpgrp(terminal, child);
   int cause = 0;
   ssize_t got;
   do {
@@ -652,14 +729,18 @@ StartedScript StartScript(const std::string& script, const std::string& argument
   if (got == static_cast<ssize_t>(sizeof cause)) {
     ::close(output[0]);
     ::close(life[1]);
+    ::close(held[0]);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
+    if (terminal >= 0) TakeTerminalBack(terminal);
     throw Error(CannotStartFileText(script, SystemErrorText(static_cast<unsigned long>(cause))));
   }
   auto native = std::make_unique<StartedScript::Native>();
   native->pid = child;
   native->output = output[0];
   native->life = life[1];
+  native->held = held[0];
+  native->terminal = terminal;
   return StartedScript(native.release());
 }
 
@@ -675,8 +756,8 @@ struct PackageLock::Native {
 void PackageLock::Delete::operator()(Native* native) const noexcept { delete native; }
 
 void PackageLock::ShareWith(const StartedScript& /*script*/) {
-  // The script's supervisor keeps the lock from its start until the
-  // script's process group has ended.
+  // The supervisor and every process of the script inherit the lock at
+  // their start and hold it until the last of them has ended.
 }
 
 std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {

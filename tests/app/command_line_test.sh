@@ -82,6 +82,18 @@ check() {
   fi
 }
 
+# spreadsheet_reads FILE: whether a spreadsheet's CSV reader (Python's,
+# as a German spreadsheet is set: UTF-8 with its mark, ";") reads the
+# ledger as five fields a row.
+spreadsheet_reads() {
+  python3 - "$1" <<'PY'
+import csv, sys
+with open(sys.argv[1], encoding="utf-8-sig", newline="") as ledger:
+    rows = list(csv.reader(ledger, delimiter=";"))
+sys.exit(0 if rows and all(len(row) == 5 for row in rows) else 1)
+PY
+}
+
 first_out() { head -n 1 "$work/out.txt"; }
 last_out() { tail -n 1 "$work/out.txt"; }
 last_err() { tail -n 1 "$work/err.txt"; }
@@ -308,6 +320,68 @@ if [ "$mode" = linux ]; then
     run "$interrupted" --serial ABCDEFGH12345678
     check "SIG$signal: the package and the serial are free again" '[ $status -eq $status_built ]'
   done
+
+  # The same ends once the script has written its firmware: what output
+  # holds keeps the serial used, the message names the file, and the next
+  # build of the serial is asked about. The ledger still reads back as a
+  # spreadsheet reads it.
+  for signal in INT TERM HUP; do
+    left=$(package "left-$signal" none)
+    printf '%s\n' 'd=$(dirname "$0"); mkdir -p "$d/output"; printf "%s" "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/firmware.bin"; echo eins; i=0; while [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done' >"$left/CompileAs.sh"
+    (cd "$left" && exec setsid ./firmwaretool --serial ABCDEFGH12345678 >"$work/left.out" 2>"$work/left.err" </dev/null) &
+    group=$!
+    for _ in $(seq 100); do grep -q eins "$work/left.out" 2>/dev/null && break; sleep 0.1; done
+    if [ $signal = INT ]; then kill -INT -- "-$group"; else kill -$signal "$group"; fi
+    wait "$group"
+    status=$?
+    tr -d '\r' <"$work/left.out" >"$work/out.txt"; tr -d '\r' <"$work/left.err" >"$work/err.txt"
+    check "SIG$signal after the firmware was written: recorded as failed with it, the file named" '[ $status -eq $((128 + $(kill -l $signal))) ] && grep -q "liegt aber eine neue Firmware mit der Seriennummer ABCDEFGH12345678: \"$(shown "$left")output/firmware.bin\"" "$work/err.txt" && grep -q "^ABCDEFGH12345678;[0-9T:Z-]*;output/firmware.bin;[0-9a-f]\{64\};\"fehlgeschlagen, Firmware vorhanden\""$'"'"'\r'"'"'\$ "$left/Seriennummern.csv" && spreadsheet_reads "$left/Seriennummern.csv"'
+    printf 'exit 0\n' >"$left/CompileAs.sh"
+    run "$left" --serial ABCDEFGH12345678
+    check "SIG$signal after the firmware was written: the next build of the serial is asked about" '[ $status -eq $status_serial_used ]'
+  done
+
+  # A process of the script that outlives the script's supervisor is still
+  # part of the build: a second build meanwhile finds the package held, and
+  # the firmware it writes later keeps the serial used.
+  orphan=$(package orphan none)
+  printf '%s\n' 'd=$(pwd); (i=0; while [ ! -e "$d/go" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done; mkdir -p "$d/output"; printf "%s" "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/firmware.bin") & echo eins; kill -KILL $PPID' >"$orphan/CompileAs.sh"
+  (cd "$orphan" && ./firmwaretool --serial ABCDEFGH12345678 >"$work/orphan.out" 2>"$work/orphan.err" </dev/null; echo $? >"$work/orphan.status") &
+  for _ in $(seq 100); do grep -q eins "$work/orphan.out" 2>/dev/null && break; sleep 0.1; done
+  run "$orphan" --serial ABCDEFGH12345679
+  check "supervisor killed: a second build meanwhile finds the package held" '[ $status -eq $status_busy ]'
+  touch "$orphan/go"
+  for _ in $(seq 100); do [ -s "$work/orphan.status" ] && break; sleep 0.1; done
+  status=$(cat "$work/orphan.status" 2>/dev/null || echo none)
+  tr -d '\r' <"$work/orphan.err" >"$work/err.txt"
+  check "supervisor killed: judged after its last process, by the firmware that one wrote" '[ "$status" = "$status_build_failed" ] && grep -q "liegt aber eine neue Firmware" "$work/err.txt" && grep -q "^ABCDEFGH12345678;.*;\"fehlgeschlagen, Firmware vorhanden\"" "$orphan/Seriennummern.csv"'
+  run "$orphan" --serial ABCDEFGH12345678
+  check "supervisor killed: the serial is asked about after it" '[ $status -eq $status_serial_used ]'
+
+  # A script that asks something gets the terminal: run in a pseudo-terminal,
+  # it reads the answer typed there; Ctrl+C typed there ends it, and the
+  # build is recorded as broken off.
+  asking=$(package asking none)
+  printf '%s\n' 'echo "Weiter?"; read answer; echo "Antwort: $answer"; [ "$answer" = ja ] || exit 1' 'mkdir -p output; printf "%s" "$1" | iconv -f UTF-8 -t UTF-16LE > output/firmware.bin' >"$asking/CompileAs.sh"
+  typed_into_terminal() {
+    # TEXT after the question has appeared, then the program's whole run.
+    local text=$1
+    shift
+    rm -f "$work/tty.out"
+    (
+      for _ in $(seq 200); do grep -q "Weiter?" "$work/tty.out" 2>/dev/null && break; sleep 0.05; done
+      printf '%b' "$text"
+      for _ in $(seq 200); do grep -q "^status " "$work/tty.out" 2>/dev/null && break; sleep 0.05; done
+    ) | (cd "$asking" && timeout 30 script -qefc "./firmwaretool $*; echo status \$?" /dev/null) >"$work/tty.out" 2>&1
+    tr -d '\r' <"$work/tty.out" >"$work/out.txt"
+    : >"$work/err.txt"
+    status=$(sed -n 's/^status //p' "$work/out.txt")
+    [ -n "$status" ] || status=timeout
+  }
+  typed_into_terminal 'ja\n' --serial ABCDEFGH12345678
+  check "terminal: the script reads the answer typed there" '[ "$status" = "$status_built" ] && grep -q "^Antwort: ja$" "$work/out.txt" && grep -q "^ABCDEFGH12345678;.*;erstellt"$'"'"'\r'"'"'\$ "$asking/Seriennummern.csv"'
+  typed_into_terminal '\003' --serial ABCDEFGH12345679
+  check "terminal: Ctrl+C ends the asking script, recorded as broken off" '[ "$status" = "$status_build_failed" ] && grep -q "wurde abgebrochen (Signal 2)" "$work/out.txt" && grep -q "^ABCDEFGH12345679;.*;fehlgeschlagen"$'"'"'\r'"'"'\$ "$asking/Seriennummern.csv"'
 
   # SIGKILL, which the program cannot see: the script ends with it (nothing
   # builds on in a package that nobody holds), and the line written ahead

@@ -259,7 +259,7 @@ TEST_F(FirmwareCommandTest, AScriptThatFailsAfterWritingItsFirmwareLeavesItsSeri
       {"the shell killed", write + "kill -KILL $$\n", true},
       {"the process group killed", write + "kill -KILL 0\n", true},
       // The shell dies with its supervisor; what it wrote stays.
-      {"the supervisor killed", write + "kill -KILL $PPID; sleep 5\n", true},
+      {"the supervisor killed", write + "kill -KILL $PPID\n", true},
       {"a failure that left nothing", "exit 1\n", false},
   };
   for (const auto& c : cases) {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -305,16 +306,88 @@ TEST(PlatformLinux, TheOutcomeTellsTheStatusOrTheSignalAndKeepsTheOutputsEnd) {
   }
 }
 
-TEST(PlatformLinux, AProgramTheScriptLeavesRunningDoesNotHoldUpItsEnd) {
+// Polls `done` every 20 ms for up to ten seconds.
+bool Eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 500; ++i) {
+    if (done()) return true;
+    ::usleep(20 * 1000);
+  }
+  return done();
+}
+
+TEST(PlatformLinux, TheScriptHasEndedOnlyOnceEveryProcessItStartedHasEnded) {
+  struct {
+    const char* name;
+    std::string body;
+    ScriptOutcome::End end;
+    unsigned long status;
+  } cases[] = {
+      // A process left behind in the script's group, one that keeps only
+      // what it inherited (its own session, output elsewhere), and one
+      // that outlives the supervisor: each writes after the shell has gone.
+      {"left in the group", "(sleep 0.5; echo late > late.txt; echo late) & echo started; exit 0\n",
+       ScriptOutcome::End::Exited, 0},
+      {"in a session of its own",
+       "setsid sh -c 'sleep 0.5; echo late > late.txt' >/dev/null 2>&1 & echo started\n",
+       ScriptOutcome::End::Exited, 0},
+      {"outliving the supervisor",
+       "(sleep 0.5; echo late > late.txt) & echo started; kill -KILL $PPID\n",
+       ScriptOutcome::End::Killed, SIGKILL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteFileBytes(folder / "CompileAs.bat", c.body);
+    auto lock = PackageLock::TryAcquire(folder.Path());
+    ASSERT_TRUE(lock.has_value());
+    const ScriptOutcome outcome =
+        StartScript(folder / "CompileAs.bat", "X", OwnerWindow::None).Wait();
+    EXPECT_EQ(outcome.end, c.end);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.outputTail.rfind("started\n", 0), 0u) << outcome.outputTail;
+    EXPECT_EQ(ReadFileBytes(folder / "late.txt"), "late\n") << "awaited to its last process";
+    lock.reset();
+    EXPECT_TRUE(PackageLock::TryAcquire(folder.Path()).has_value());
+  }
+}
+
+TEST(PlatformLinux, ThePackageStaysHeldWhileAProcessOfTheScriptOutlivesTheProgram) {
   TempFolder folder;
-  // The background sleep keeps the output pipe open long after the script.
-  WriteFileBytes(folder / "CompileAs.bat",
-                 "sleep 100 & echo $! > \"$(dirname \"$0\")/pid\"; echo started; exit 0\n");
-  const ScriptOutcome outcome =
-      StartScript(folder / "CompileAs.bat", "X", OwnerWindow::None).Wait();
-  EXPECT_EQ(outcome.status, 0u);
-  EXPECT_EQ(outcome.outputTail, "started\n");
-  ::kill(std::stoi(ReadFileBytes(folder / "pid")), SIGKILL);
+  // One process leaves the script's group, which the supervisor ends with
+  // the program; another stays in it and must be ended.
+  WriteFileBytes(
+      folder / "CompileAs.bat",
+      "setsid sh -c 'i=0; while [ ! -e go ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); "
+      "done; echo late > late.txt' >/dev/null 2>&1 &\n"
+      "sleep 60 & echo $! > grandchild; echo started > started; wait\n");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t program = ::fork();
+  if (program == 0) {
+    // The program: takes the package, starts the script and dies.
+    auto lock = PackageLock::TryAcquire(folder.Path());
+    if (!lock) ::_exit(3);
+    StartedScript started = StartScript(folder / "CompileAs.bat", "X", OwnerWindow::None);
+    while (!std::filesystem::exists(folder / "started")) ::usleep(10 * 1000);
+    (void)!::write(ready[1], "r", 1);
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  int status = 0;
+  ::waitpid(program, &status, 0);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  const pid_t grandchild = std::stoi(ReadFileBytes(folder / "grandchild"));
+  EXPECT_TRUE(Eventually([&] { return ::kill(grandchild, 0) != 0; }))
+      << "the supervisor ends the script's group when the program dies";
+  EXPECT_FALSE(PackageLock::TryAcquire(folder.Path()).has_value())
+      << "held by the process that left the group";
+  WriteFileBytes(folder / "go", "");
+  EXPECT_TRUE(Eventually([&] { return std::filesystem::exists(folder / "late.txt"); }));
+  EXPECT_TRUE(Eventually([&] { return PackageLock::TryAcquire(folder.Path()).has_value(); }))
+      << "free once its last process has ended";
+  ::close(ready[0]);
+  ::close(ready[1]);
 }
 
 TEST(PlatformLinux, AScriptThatCannotBeReadIsNotStartedAndTheCauseIsNamed) {
@@ -338,7 +411,7 @@ TEST(PlatformLinux, AScriptThatCannotBeReadIsNotStartedAndTheCauseIsNamed) {
   ::close(listener);
 }
 
-TEST(PlatformLinux, APackageIsHeldByOneLockAtATimeUntilItsScriptHasEnded) {
+TEST(PlatformLinux, APackageIsHeldByOneLockAtATime) {
   TempFolder folder;
   {
     auto lock = PackageLock::TryAcquire(folder.Path());
@@ -353,20 +426,8 @@ TEST(PlatformLinux, APackageIsHeldByOneLockAtATimeUntilItsScriptHasEnded) {
   }
   EXPECT_TRUE(PackageLock::TryAcquire(folder.Path()).has_value()) << "released when dropped";
 
-  // The lock is the program's alone: neither the script nor what it leaves
-  // running in the background holds the package once the program lets go.
-  WriteFileBytes(folder / "CompileAs.bat", "(sleep 25; echo late) & echo started; exit 0\n");
-  {
-    auto lock = PackageLock::TryAcquire(folder.Path());
-    ASSERT_TRUE(lock.has_value());
-    StartedScript started = StartScript(folder / "CompileAs.bat", "X", OwnerWindow::None);
-    EXPECT_EQ(started.Wait().status, 0u);
-    EXPECT_FALSE(PackageLock::TryAcquire(folder.Path()).has_value()) << "held until dropped";
-  }
-  EXPECT_TRUE(PackageLock::TryAcquire(folder.Path()).has_value());
   // The lock file stays: deleting it would let two instances lock two files.
-  EXPECT_EQ(testsupport::NamesIn(folder.Path()),
-            (std::vector<std::string>{"CompileAs.bat", "Firmwaretool.lock"}));
+  EXPECT_EQ(testsupport::NamesIn(folder.Path()), (std::vector<std::string>{"Firmwaretool.lock"}));
 }
 
 TEST(PlatformLinux, APackageFolderThatCanBeEnteredButNotReadIsHeldAsWell) {

@@ -21,14 +21,14 @@ start_icewm "$work/home" "$work/icewm.log" || fail "IceWM did not start"
 wait_for 'xprop -root _NET_WORKAREA 2>/dev/null | grep -q "="' || fail "IceWM gave no work area"
 
 # A build script that, like a console, puts a window of its own in front and
-# then ends.
+# then ends. The window's program detaches itself completely (a session of
+# its own, no inherited descriptors), so the build does not wait for it.
 package=$work/package
 mkdir -p "$package/usbdrv"
 cp "$program" "$package/firmwaretool"
 cat >"$package/CompileAs.bat" <<'SCRIPT'
 d=$(dirname "$0")
-xmessage -name konsole Konsole </dev/null >/dev/null 2>&1 &
-echo $! > "$d/konsole.pid"
+setsid bash -c 'for fd in $(ls /proc/$$/fd); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done; echo $$ > "$1/konsole.pid"; exec xmessage -name konsole Konsole' sh "$d" </dev/null >/dev/null 2>&1 &
 while [ ! -f "$d/go" ]; do sleep 0.1; done
 mkdir -p "$d/output"; printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/firmware.bin"
 SCRIPT
