@@ -161,9 +161,17 @@ bool FirmwareCommand::AdmitSerial(const std::string& serial, const Redraw& redra
   reuseConfirmed_ = false;
   // A serial that an interface plugged in now has is as used as one that the
   // ledger holds. Where the bus cannot be read, the ledger alone judges.
+  // Ours are the devices of the template's identity and of the one the
+  // header on disk defines, as for the look at the bus.
   std::vector<platform::UsbDevice> plugged;
+  std::vector<DeviceIdentity> identities{TemplateIdentity()};
   try {
-    plugged = PluggedInterfaces(TemplateIdentity(), settings_.usbDevices);
+    identities = PackageIdentities(folder_);
+  } catch (const IdentityError&) {
+    // A header that says nothing of the identity is replaced by this build.
+  }
+  try {
+    plugged = PluggedInterfaces(identities, settings_.usbDevices);
   } catch (const platform::Error&) {
   }
   // A few draws suffice unless a type's serials are nearly all used up.

@@ -1,5 +1,6 @@
 #include "firmware/usb_bus.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "firmware/firmware_creation.h"
@@ -255,12 +256,36 @@ bool IsOurs(const platform::UsbDevice& device, const DeviceIdentity& identity) {
          (!device.product || *device.product == identity.deviceName);
 }
 
-std::vector<platform::UsbDevice> PluggedInterfaces(const DeviceIdentity& identity,
+std::vector<DeviceIdentity> PackageIdentities(const std::string& packageFolder) {
+  std::vector<DeviceIdentity> identities{TemplateIdentity()};
+  const DeviceIdentity header = ReadDeviceIdentity(packageFolder);
+  if (!(header == identities[0])) identities.push_back(header);
+  return identities;
+}
+
+std::vector<platform::UsbDevice> PluggedInterfaces(const std::vector<DeviceIdentity>& identities,
                                                    const std::string& source) {
   std::vector<platform::UsbDevice> ours;
-  for (platform::UsbDevice& device :
-       platform::PresentUsbDevices(identity.vendorId, identity.productId, source)) {
-    if (!IsOurs(device, identity)) continue;
+  for (std::size_t i = 0; i < identities.size(); ++i) {
+    const DeviceIdentity& pair = identities[i];
+    // Each ID pair is listed once, for every identity that has it.
+    bool listed = false;
+    for (std::size_t j = 0; j < i; ++j) {
+      listed = listed || (identities[j].vendorId == pair.vendorId &&
+                          identities[j].productId == pair.productId);
+    }
+    if (listed) continue;
+    for (platform::UsbDevice& device :
+         platform::PresentUsbDevices(pair.vendorId, pair.productId, source)) {
+      const bool isOurs = std::any_of(
+          identities.begin(), identities.end(), [&device, &pair](const DeviceIdentity& identity) {
+            return identity.vendorId == pair.vendorId && identity.productId == pair.productId &&
+                   IsOurs(device, identity);
+          });
+      if (isOurs) ours.push_back(std::move(device));
+    }
+  }
+  for (platform::UsbDevice& device : ours) {
     if (!Readable(device)) {
       if (device.serial && device.serial->empty()) {
         device.serialProblem = std::string(platform::kNoSerial);
@@ -269,7 +294,6 @@ std::vector<platform::UsbDevice> PluggedInterfaces(const DeviceIdentity& identit
       }
       device.serial.reset();
     }
-    ours.push_back(std::move(device));
   }
   return ours;
 }
@@ -294,7 +318,7 @@ BusReport LookAtBus(const std::string& packageFolder, const std::string& source,
   std::vector<platform::UsbDevice> plugged;
   try {
     report.identity = ReadDeviceIdentity(packageFolder);
-    plugged = PluggedInterfaces(report.identity, source);
+    plugged = PluggedInterfaces(PackageIdentities(packageFolder), source);
   } catch (const IdentityError& error) {
     return stop(Verdict::Unreadable, error.what());
   } catch (const platform::Error& error) {

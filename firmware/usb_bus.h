@@ -25,6 +25,7 @@ struct DeviceIdentity {
   std::uint16_t productId = 0;
   std::string vendorName;  // UTF-8
   std::string deviceName;
+  bool operator==(const DeviceIdentity&) const = default;
 };
 
 // A header that does not say who the interfaces are; what() is the German
@@ -54,10 +55,23 @@ const DeviceIdentity& TemplateIdentity();
 // read, makes the device another's.
 bool IsOurs(const platform::UsbDevice& device, const DeviceIdentity& identity);
 
-// The package's interfaces plugged in now, in the order of their location.
-// Throws platform::Error when the bus cannot be read.
-std::vector<platform::UsbDevice> PluggedInterfaces(const DeviceIdentity& identity,
+// Every identity whose devices are the package's interfaces: the
+// template's, which the next build writes, and the one that the package's
+// header on disk defines where it differs (written by an earlier release,
+// or by the package's author). One rule for the build's check and the look
+// at the bus. Throws IdentityError when the header cannot be read or says
+// nothing of the identity.
+std::vector<DeviceIdentity> PackageIdentities(const std::string& packageFolder);
+
+// The package's interfaces plugged in now, devices of any of `identities`,
+// in the order of their location (for each ID pair). Throws platform::Error
+// when the bus cannot be read.
+std::vector<platform::UsbDevice> PluggedInterfaces(const std::vector<DeviceIdentity>& identities,
                                                    const std::string& source);
+inline std::vector<platform::UsbDevice> PluggedInterfaces(const DeviceIdentity& identity,
+                                                          const std::string& source) {
+  return PluggedInterfaces(std::vector<DeviceIdentity>{identity}, source);
+}
 
 // One plugged-in interface as the check judges it.
 struct BusInterface {

@@ -18,6 +18,7 @@
 
 #include "firmware/ledger.h"
 #include "firmware/sha256.h"
+#include "firmware/usb_bus.h"
 #include "platform/platform.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/package.h"
@@ -909,6 +910,40 @@ TEST_F(FirmwareCommandTest, ASerialThatAnInterfacePluggedInHasIsAskedAboutOrDraw
     FirmwareCommand building(package.Path(), told, settings);
     EXPECT_EQ(building.Run("ZZZZZZZZZZZZZZZZ"), Outcome::Built);
   }
+}
+
+TEST_F(FirmwareCommandTest, AnInterfaceOfTheHeadersIdentityIsOursAsForTheLookAtTheBus) {
+  package.WithDriverFolder();
+  package.WithScript();
+  // The header on disk comes from the package's author and names the
+  // interface otherwise than the template does.
+  WriteFileBytes(package.HeaderPath(),
+                 "#define USB_CFG_VENDOR_ID 0xC0, 0x16\r\n#define USB_CFG_DEVICE_ID 0xDC, 0x05\r\n"
+                 "#define USB_CFG_VENDOR_NAME 'a', 'b'\r\n"
+                 "#define USB_CFG_DEVICE_NAME 'D', 'M', 'X'\r\n");
+  testsupport::UsbTree tree;
+  tree.Add({.place = "1-2", .manufacturer = "ab", .product = "DMX", .serial = "ABCDEFGH12345678"});
+  tree.Add({.place = "1-3", .serial = "TEMPLATETEMPLATE"});
+  tree.Add(
+      {.place = "1-4", .manufacturer = "ab", .product = "USBasp", .serial = "OTHEROTHEROTHER1"});
+  StartSettings settings;
+  settings.usbDevices = tree.Source();
+  for (const char* serial : {"ABCDEFGH12345678", "TEMPLATETEMPLATE"}) {
+    SCOPED_TRACE(serial);
+    RecordingFrontEnd told;
+    FirmwareCommand asking(package.Path(), told, settings);
+    EXPECT_EQ(asking.Run(serial), Outcome::SerialUsed);
+    ASSERT_EQ(told.Steps().size(), 1u);
+    EXPECT_EQ(told.Steps()[0].rfind("question: ", 0), 0u) << told.Steps()[0];
+  }
+  const BusReport report = LookAtBus(package.Path(), tree.Source(), false);
+  ASSERT_EQ(report.interfaces.size(), 2u) << "the same two interfaces for the look at the bus";
+  EXPECT_EQ(report.interfaces[0].device.serial, "ABCDEFGH12345678");
+  EXPECT_EQ(report.interfaces[1].device.serial, "TEMPLATETEMPLATE");
+  // A device whose product string differs is another maker's.
+  RecordingFrontEnd told;
+  FirmwareCommand building(package.Path(), told, settings);
+  EXPECT_EQ(building.Run("OTHEROTHEROTHER1"), Outcome::Built);
 }
 
 TEST_F(FirmwareCommandTest, ALedgerWithABrokenLineStopsTheRunBeforeAnythingIsWritten) {
