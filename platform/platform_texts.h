@@ -36,6 +36,12 @@ inline constexpr std::string_view kNoSerial = "ohne Seriennummer";
 inline constexpr std::string_view kSerialNotReadable = "Seriennummer nicht lesbar";
 inline constexpr std::string_view kSerialNotReadableByWindows =
     "Seriennummer für Windows nicht lesbar";
+// A device of the package's ID pair that Windows lists, but whose instance
+// ID, or whose name as the device reported it, cannot be read: it may be
+// one of the package's interfaces.
+inline constexpr std::string_view kInstanceIdNotReadable =
+    "Geräteinstanzkennung für Windows nicht lesbar";
+inline constexpr std::string_view kNameNotReadable = "Gerätename für Windows nicht lesbar";
 
 // The error for a list of USB devices that cannot be read: the system's
 // cause follows.

@@ -303,25 +303,55 @@ int StatusOf(firmware::Outcome outcome) {
   return kBuildFailed;
 }
 
-// A text from a device or the system, fit for a terminal: control
-// characters (C0, DEL and C1) are written as their codes.
+// Whether a terminal would not show the character as itself: controls,
+// format and bidi characters, line and paragraph separators, spaces other
+// than the blank, and the fillers and selectors that show as nothing, so
+// that two serials that differ never look alike.
+bool ShownEscaped(char32_t c) {
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kInvisible[] = {
+      {0x0000, 0x001F},   {0x007F, 0x00A0},   {0x00AD, 0x00AD},   {0x034F, 0x034F},
+      {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+      {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},   {0x1680, 0x1680},
+      {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x2000, 0x200F},   {0x2028, 0x202F},
+      {0x205F, 0x206F},   {0x3000, 0x3000},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},
+      {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+      {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0000, 0xE0FFF},
+  };
+  for (const Range& range : kInvisible) {
+    if (c < range.first) return false;
+    if (c <= range.last) return true;
+  }
+  return false;
+}
+
+// A text from a device or the system, fit for a terminal: what a terminal
+// would not show as itself is written as its code (\x1B, \u202E,
+// \U000E0001), a byte that begins no UTF-8 character as \xNN.
 std::string Printable(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  char code[8];
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) {
-      std::snprintf(code, sizeof code, "\\x%02X", c);
-      shown += code;
-    } else if (c == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned char>(text[++i]));
-      shown += code;
-    } else {
-      shown += text[i];
+  char code[16];
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    const char32_t c = serial::NextCodePoint(text, at);
+    const bool invalid = c == 0xFFFD && serial::FirstInvalidUtf8(text.substr(start, at - start)) !=
+                                            std::string_view::npos;
+    if (!invalid && !ShownEscaped(c)) {
+      shown.append(text.substr(start, at - start));
+      continue;
     }
+    if (invalid || c < 0x80) {
+      std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(text[start]));
+    } else if (c <= 0xFFFF) {
+      std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(c));
+    } else {
+      std::snprintf(code, sizeof code, "\\U%08X", static_cast<unsigned>(c));
+    }
+    shown += code;
   }
   return shown;
 }

@@ -181,6 +181,10 @@ bool ShownInTerminal(StandardStream stream) {
 }
 
 bool WriteStandard(StandardStream stream, std::string_view text) {
+  // A reader that went away (| head) is reported by the write, not by a
+  // SIGPIPE that would end the program before it has told its status.
+  static const bool pipesReported = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)pipesReported;
   const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
   if (WriteAll(fd, text)) return true;
   // No such stream at all (closed before the start): nothing is lost.
@@ -855,8 +859,11 @@ std::vector<UsbDevice> PresentUsbDevices(std::uint16_t vendorId, std::uint16_t p
   while (const dirent* entry = ::readdir(folder)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
+    // A device's folder is named after its place ("1-2.3") or its bus's
+    // root hub ("usb1"); an interface's ("1-2.3:1.0") never counts as a
+    // device, whatever files it holds.
+    if (name.find(':') != std::string::npos) continue;
     const std::string device = source + name + "/";
-    // Interfaces and other entries have no IDs of their own.
     if (HexAttribute(device + "idVendor") != vendorId) continue;
     if (HexAttribute(device + "idProduct") != productId) continue;
     UsbDevice usb;

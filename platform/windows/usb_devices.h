@@ -35,4 +35,16 @@ UsbDevice UsbDeviceFromInstance(std::wstring_view instanceId, bool uniqueId,
                                 std::optional<std::wstring> busReportedName,
                                 std::wstring_view location);
 
+// A device of the pair whose instance ID or bus-reported name cannot be
+// read (`problem` says which): nothing of it is known but its place, so no
+// name string is compared and it is listed without a serial rather than
+// dropped.
+UsbDevice UnreadableUsbDevice(std::string_view problem, std::wstring_view location);
+
+// Whether one of a device's hardware IDs (USB\VID_xxxx&PID_yyyy&REV_zzzz,
+// USB\VID_xxxx&PID_yyyy) names the pair, for a device whose instance ID
+// cannot be read; `hardwareIds` is the system's list, each ID ended by a NUL.
+bool HardwareIdsNamePair(std::wstring_view hardwareIds, std::uint16_t vendorId,
+                         std::uint16_t productId);
+
 }  // namespace platform

@@ -87,6 +87,32 @@ UsbDevice UsbDeviceFromInstance(std::wstring_view instanceId, bool uniqueId,
   return usb;
 }
 
+UsbDevice UnreadableUsbDevice(std::string_view problem, std::wstring_view location) {
+  UsbDevice usb;
+  usb.serialProblem = std::string(problem);
+  usb.location = Narrow(location);
+  return usb;
+}
+
+bool HardwareIdsNamePair(std::wstring_view hardwareIds, std::uint16_t vendorId,
+                         std::uint16_t productId) {
+  wchar_t device[] = L"USB\\VID_xxxx&PID_xxxx";
+  PutHex4(device + 8, vendorId);
+  PutHex4(device + 17, productId);
+  const std::wstring_view pair(device, std::size(device) - 1);
+  while (!hardwareIds.empty()) {
+    const std::size_t end = std::min(hardwareIds.find(L'\0'), hardwareIds.size());
+    const std::wstring_view id = hardwareIds.substr(0, end);
+    // The pair alone, or followed by the next part (&REV_, &MI_ of an
+    // interface, which is no device of its own).
+    if (id.size() >= pair.size() && SameIgnoringAsciiCase(id.substr(0, pair.size()), pair) &&
+        (id.size() == pair.size() || SameIgnoringAsciiCase(id.substr(pair.size(), 5), L"&REV_")))
+      return true;
+    hardwareIds.remove_prefix(std::min(end + 1, hardwareIds.size()));
+  }
+  return false;
+}
+
 namespace {
 
 // The present devices of one enumerator, let go when it goes.
@@ -130,14 +156,40 @@ std::optional<std::wstring> InstanceId(HDEVINFO set, SP_DEVINFO_DATA& device) {
   return std::wstring(id);
 }
 
-std::optional<std::wstring> BusReportedName(HDEVINFO set, SP_DEVINFO_DATA& device) {
+// The name the device reported on the bus: nullopt when it reported none;
+// `unreadable` set when there is one that cannot be read.
+std::optional<std::wstring> BusReportedName(HDEVINFO set, SP_DEVINFO_DATA& device,
+                                            bool& unreadable) {
   DEVPROPTYPE type = 0;
   auto name = ReadText([&](BYTE* buffer, DWORD size, DWORD* required) {
     return ::SetupDiGetDevicePropertyW(set, &device, &kBusReportedDeviceDesc, &type, buffer, size,
                                        required, 0);
   });
-  if (type != DEVPROP_TYPE_STRING) return std::nullopt;
+  unreadable = !name && ::GetLastError() != ERROR_NOT_FOUND;
+  if (!name || type != DEVPROP_TYPE_STRING) {
+    unreadable = unreadable || (name && type != DEVPROP_TYPE_STRING);
+    return std::nullopt;
+  }
   return name;
+}
+
+// The device's hardware IDs, each ended by a NUL; empty where they cannot
+// be read.
+std::wstring HardwareIds(HDEVINFO set, SP_DEVINFO_DATA& device) {
+  std::vector<BYTE> buffer(1024);
+  for (int tries = 0; tries < 3; ++tries) {
+    DWORD type = 0;
+    DWORD required = 0;
+    if (::SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_HARDWAREID, &type, buffer.data(),
+                                            static_cast<DWORD>(buffer.size()), &required)) {
+      if (type != REG_MULTI_SZ) return {};
+      return std::wstring(reinterpret_cast<const wchar_t*>(buffer.data()),
+                          required / sizeof(wchar_t));
+    }
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || required <= buffer.size()) break;
+    buffer.resize(required);
+  }
+  return {};
 }
 
 std::wstring Location(HDEVINFO set, SP_DEVINFO_DATA& device) {
@@ -187,10 +239,20 @@ std::vector<UsbDevice> PresentUsbDevices(std::uint16_t vendorId, std::uint16_t p
       throw Error(UsbBusUnreadableText(SystemErrorText(cause)));
     }
     const std::optional<std::wstring> id = InstanceId(set.get(), device);
-    if (!id || !InstanceOfPair(*id, vendorId, productId)) continue;
-    UsbDevice usb =
-        UsbDeviceFromInstance(*id, HasUniqueId(set.get(), device),
-                              BusReportedName(set.get(), device), Location(set.get(), device));
+    UsbDevice usb;
+    if (!id) {
+      // Which device it is cannot be told by its ID; one of the pair may be
+      // an interface of the package, which a dropped one would hide.
+      if (!HardwareIdsNamePair(HardwareIds(set.get(), device), vendorId, productId)) continue;
+      usb = UnreadableUsbDevice(kInstanceIdNotReadable, Location(set.get(), device));
+    } else {
+      if (!InstanceOfPair(*id, vendorId, productId)) continue;
+      bool nameUnreadable = false;
+      auto name = BusReportedName(set.get(), device, nameUnreadable);
+      usb = nameUnreadable ? UnreadableUsbDevice(kNameNotReadable, Location(set.get(), device))
+                           : UsbDeviceFromInstance(*id, HasUniqueId(set.get(), device),
+                                                   std::move(name), Location(set.get(), device));
+    }
     // In the order of their location; devices of one location in the order
     // the system lists them.
     const auto at = std::upper_bound(devices.begin(), devices.end(), usb.location,

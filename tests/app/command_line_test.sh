@@ -611,6 +611,25 @@ if [ "$mode" = linux ]; then
   sysfs_device "$tree" 1-5 NEUNEUNEUNEUNEU1
   busrun "$bus" --serial neuneuneuneuneu1
   check "bus: a build of a serial that a plugged-in interface has is refused with status 9" '[ $status -eq $status_serial_used ] && grep -q "gerade am USB-Bus angeschlossen ist (Bus 1, Port 5)" "$work/err.txt" && [ ! -e "$bus/args.txt" ]'
+  # What a terminal would not show as itself is shown escaped; a folder of
+  # an interface never counts as a device, whatever files it holds.
+  manners="$work/sysfs-manners"
+  mkdir -p "$manners/bus/usb/devices"
+  sysfs_device "$manners" 4-1 'ABCDEFGH'$'\u202e''1234567'
+  sysfs_device "$manners" 4-2 'ABCDEFGH'$'\u200b''1234567'
+  sysfs_device "$manners" 4-1:1.0 INTERFACEINTERFA
+  SYSFS_PATH=$manners run "$bus" --bus
+  check "bus: bidi and invisible characters escaped, an interface folder no device" '[ $status -eq $status_bus_unknown ] && grep -qE "^  ABCDEFGH\\\\u202E1234567 +Bus 4, Port 1  nicht in der Liste$" "$work/out.txt" && grep -qE "^  ABCDEFGH\\\\u200B1234567 +Bus 4, Port 2  nicht in der Liste$" "$work/out.txt" && ! grep -q INTERFACE "$work/out.txt"'
+  # A reader that goes away ends neither listing by SIGPIPE.
+  rm -rf "$manners/bus/usb/devices/4-2"
+  piped_statuses=""
+  for _ in $(seq 20); do
+    for look in --bus --record-bus; do
+      (cd "$bus" && SYSFS_PATH=$manners ./firmwaretool "$look" 2>/dev/null | head -c 1 >/dev/null; echo "${PIPESTATUS[0]}") >>"$work/piped-bus.txt"
+    done
+  done
+  piped_statuses=$(sort -u "$work/piped-bus.txt" | tr '\n' ' ')
+  check "bus: the pipe closed forty times, never SIGPIPE (statuses: $piped_statuses)" '! grep -qvxE "0|15|17" "$work/piped-bus.txt"'
   SYSFS_PATH=$work/nirgends run "$bus" --bus
   check "bus: a bus that cannot be read is status 18" '[ $status -eq $status_bus_unreadable ] && grep -q "Die angeschlossenen USB-Geräte können nicht gelesen werden" "$work/err.txt"'
 else

@@ -536,6 +536,35 @@ TEST(PlatformWindowsUsb, TheProductIsTheBusReportedNameAndTheManufacturerIsNever
   }
 }
 
+TEST(PlatformWindowsUsb, ADeviceOfThePairThatCannotBeReadIsListedWithoutASerialNotDropped) {
+  // Its hardware IDs tell whether it is of the pair; an interface of a
+  // composite device is none.
+  const struct {
+    std::wstring hardwareIds;
+    bool ofThePair;
+  } cases[] = {
+      {std::wstring(L"USB\\VID_16C0&PID_05DC&REV_0100\0USB\\VID_16C0&PID_05DC\0", 53), true},
+      {std::wstring(L"usb\\vid_16c0&pid_05dc\0", 22), true},
+      {std::wstring(L"USB\\VID_16C0&PID_05DC&MI_00\0", 28), false},
+      {std::wstring(L"USB\\VID_16C0&PID_05DD&REV_0100\0", 31), false},
+      {L"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HardwareIdsNamePair(c.hardwareIds, 0x16C0, 0x05DC), c.ofThePair)
+        << Narrow(c.hardwareIds);
+  }
+  for (std::string_view problem : {kInstanceIdNotReadable, kNameNotReadable}) {
+    const UsbDevice usb = UnreadableUsbDevice(problem, L"Port_#0003.Hub_#0001");
+    // No name string to compare: the judgement of the package counts it as
+    // one of its interfaces whose serial is not known.
+    EXPECT_EQ(usb.product, std::nullopt);
+    EXPECT_EQ(usb.manufacturer, std::nullopt);
+    EXPECT_EQ(usb.serial, std::nullopt);
+    EXPECT_EQ(usb.serialProblem, problem);
+    EXPECT_EQ(usb.location, "Port_#0003.Hub_#0001");
+  }
+}
+
 TEST(PlatformWindowsUsb, TheDeviceManagerIsAskedOnlyOnTheCallAndHasNoneOfThePairUnderWine) {
   EXPECT_EQ(UsbDevicesSource(), "");
   EXPECT_EQ(::GetModuleHandleW(L"setupapi.dll"), nullptr) << "loaded before the call";
