@@ -242,7 +242,8 @@ class PackageLock {
   struct Native;
   // The lock, or nullopt when another build holds it now. Throws
   // Error(CannotCreateFileText(lock file, cause)) where the lock file can
-  // neither be made nor opened (Linux; Windows falls back to the mutex).
+  // neither be made, opened nor locked for any other reason (on Windows
+  // too: its mutex alone would keep no other machine out).
   static std::optional<PackageLock> TryAcquire(const std::string& folder);
   // Takes the system's part over; moved, never copied.
   explicit PackageLock(Native* native) : native_(native) {}

@@ -772,9 +772,13 @@ std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
   // is a write lock and wants it.
   const std::string path = folder + std::string(kLockFileName);
   native->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
-  if (native->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+  int cause = errno;
+  if (native->fd < 0 && (cause == EACCES || cause == EROFS || cause == EPERM)) {
     native->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-  if (native->fd < 0) throw Error(CannotCreateFileText(path, SystemErrorText(errno)));
+    // No file yet to open read-only: the cause is that it may not be made.
+    if (native->fd < 0 && errno != ENOENT) cause = errno;
+  }
+  if (native->fd < 0) throw Error(CannotCreateFileText(path, SystemErrorText(cause)));
   if (const int cause = NotARegularFile(native->fd); cause != 0)
     throw Error(CannotCreateFileText(path, CauseText(cause)));
   int locked;

@@ -601,9 +601,10 @@ PackageLock::Native::~Native() {
     ::UnlockFileEx(file, 0, 1, 0, &range);
     ::CloseHandle(file);
   }
-  if (mutex == nullptr) return;
-  ::ReleaseMutex(mutex);
-  ::CloseHandle(mutex);
+  if (mutex != nullptr) {
+    ::ReleaseMutex(mutex);
+    ::CloseHandle(mutex);
+  }
   LetGo(this);
 }
 
@@ -638,20 +639,17 @@ std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
                 static_cast<unsigned long>(hash >> 32), static_cast<unsigned long>(hash));
   }
   if (!Hold(native.get())) return std::nullopt;
-  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, native->name);
-  if (mutex == nullptr) {
-    // No mutex to be had: nothing to share the package with either.
-    LetGo(native.get());
-    return PackageLock(native.release());
+  // Without a mutex to be had (a name taken by another kind of object) the
+  // lock file below holds the package alone; it reaches every instance.
+  if (HANDLE mutex = ::CreateMutexW(nullptr, FALSE, native->name); mutex != nullptr) {
+    // An abandoned mutex (its holder died) is ours now, like a free one.
+    const DWORD waited = ::WaitForSingleObject(mutex, 0);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+      ::CloseHandle(mutex);
+      return std::nullopt;
+    }
+    native->mutex = mutex;
   }
-  // An abandoned mutex (its holder died) is ours now, like a free one.
-  const DWORD waited = ::WaitForSingleObject(mutex, 0);
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-    ::CloseHandle(mutex);
-    LetGo(native.get());
-    return std::nullopt;
-  }
-  native->mutex = mutex;
   std::wstring lockFile = Widen(folder);
   if (!lockFile.empty() && lockFile.back() != L'\\' && lockFile.back() != L'/') lockFile += L'\\';
   lockFile += Widen(kLockFileName);
@@ -670,10 +668,12 @@ std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
   }
   if (file == INVALID_HANDLE_VALUE) {
     // Held open without sharing by an instance that still locks that way.
-    // Any other failure (a package on a read-only medium, say) leaves the
-    // mutex alone to hold it.
-    if (::GetLastError() == ERROR_SHARING_VIOLATION) return std::nullopt;
-    return PackageLock(native.release());
+    // Any other failure (a folder of that name, a file another machine
+    // deleted on a share, a read-only medium) refuses the build: the mutex
+    // alone reaches no other machine, so two could build at once.
+    const DWORD cause = ::GetLastError();
+    if (cause == ERROR_SHARING_VIOLATION) return std::nullopt;
+    throw Error(CannotCreateFileText(Narrow(lockFile), SystemErrorText(cause)));
   }
   OVERLAPPED range{};
   range.Offset = kLockedByte;
@@ -681,8 +681,8 @@ std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
     const DWORD cause = ::GetLastError();
     ::CloseHandle(file);
     if (cause == ERROR_LOCK_VIOLATION) return std::nullopt;
-    // A file system without byte-range locks: the mutex alone holds it.
-    return PackageLock(native.release());
+    // A file system without byte-range locks keeps no other machine out.
+    throw Error(CannotCreateFileText(Narrow(lockFile), SystemErrorText(cause)));
   }
   native->file = file;
   native->filePath = lockFile;

@@ -449,6 +449,15 @@ if [ "$mode" = linux ]; then
       check "711 package, $first_user first: the other is told it is busy" '[ $status -eq $status_busy ] && grep -q "Es wird gerade eine Firmware" "$work/err.txt" && [ "$(cat "$work/shared.status")" -eq $status_built ]'
     done
     chmod 0755 "$shared"
+
+    # Where the other user can neither make the lock file (root's 711
+    # folder, none yet) nor open it, the message names that cause.
+    rootonly=$(package rootonly)
+    chmod 0711 "$rootonly"
+    (cd "$rootonly" && "${nobody[@]}" ./firmwaretool --serial ABCDEFGH12345678) >"$work/out.txt" 2>"$work/err.txt" </dev/null
+    status=$?
+    chmod 0755 "$rootonly"
+    check "711 package without a lock file: the other is told why, status 14" '[ $status -eq $status_not_locked ] && grep -q "Firmwaretool.lock\" kann nicht erstellt werden. Permission denied" "$work/err.txt"'
   fi
 
   # The order of the writes that keep the promise, as the system sees it:
@@ -570,6 +579,17 @@ exec 3<&-
 wait
 status=$(cat "$work/live.status")
 check "live: the rest after it, then the success" '[ "$status" -eq $status_built ] && [[ "$rest" == *zwei*"$(success_for "$live")"* ]]'
+
+# --- a lock file that cannot be had: a folder of its name. No other lock
+# stands in for it (on Windows not the machine's mutex, which no other PC
+# sees): status 14, and nothing is written or started.
+unlockable=$(package unlockable)
+mkdir "$unlockable/Firmwaretool.lock"
+run "$unlockable" --serial ABCDEFGH12345678
+check "lock file a folder: status 14, the file named, nothing written" '[ $status -eq $status_not_locked ] && grep -q "Firmwaretool.lock" "$work/err.txt" && [ ! -e "$unlockable/usbdrv/usbconfig.h" ] && [ ! -e "$unlockable/args.txt" ] && [ ! -e "$unlockable/Seriennummern.csv" ]'
+mkdir -p "$work/sysfs-none/bus/usb/devices"
+SYSFS_PATH=$work/sysfs-none run "$unlockable" --record-bus
+check "lock file a folder: --record-bus is status 14 too" '[ $status -eq $status_not_locked ] && [ ! -e "$unlockable/Seriennummern.csv" ]'
 
 # --- the bus: the package's interfaces plugged in now
 # sysfs_device TREE PLACE SERIAL [MAKER]: one device of the package's IDs.
