@@ -913,6 +913,7 @@ TEST_F(FirmwareCommandTest, ASerialThatAnInterfacePluggedInHasIsAskedAboutOrDraw
 }
 
 TEST_F(FirmwareCommandTest, AnInterfaceOfTheHeadersIdentityIsOursAsForTheLookAtTheBus) {
+  if (!Linux()) GTEST_SKIP() << "the bus is made up of files on Linux only";
   package.WithDriverFolder();
   package.WithScript();
   // The header on disk comes from the package's author and names the
