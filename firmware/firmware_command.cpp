@@ -356,7 +356,15 @@ Outcome FirmwareCommand::Build() {
     return outcome_;
   };
   const std::string scriptName = script.substr(script.find_last_of("\\/") + 1);
-  const bool failed = BuildFailureMessage(shared->outcome, scriptName).has_value();
+  // Asked to end meanwhile (Ctrl+C, Ctrl+Break, a closed console), the user
+  // broke the build off: a script that then returned 0 (an interrupted cmd
+  // may) did not build what it was asked to.
+  bool brokenOff = false;
+  {
+    const std::lock_guard<std::mutex> hold(abandonMutex_);
+    brokenOff = abandoned_;
+  }
+  const bool failed = BuildFailureMessage(shared->outcome, scriptName, {}, brokenOff).has_value();
   if (failed) {
     // Whatever ended the script (its status, a signal, the program's end,
     // the death of its shell or supervisor), what it left is the evidence:
@@ -375,7 +383,7 @@ Outcome FirmwareCommand::Build() {
     }
     if (!awaited) return abandon();
     return EndWithError(Outcome::Failed,
-                        *BuildFailureMessage(shared->outcome, scriptName, leftBehind));
+                        *BuildFailureMessage(shared->outcome, scriptName, leftBehind, brokenOff));
   }
 
   // The script claimed success: the serial may be on a device soon, so its

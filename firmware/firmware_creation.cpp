@@ -276,16 +276,18 @@ std::string TerminalLine(std::string_view line) {
 
 std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& outcome,
                                                std::string_view scriptName,
-                                               std::string_view leftBehind) {
+                                               std::string_view leftBehind, bool brokenOff) {
   using End = platform::ScriptOutcome::End;
-  if (outcome.end == End::Exited && outcome.status == 0) return std::nullopt;
+  if (outcome.end == End::Exited && outcome.status == 0 && !brokenOff) return std::nullopt;
   char status[16];
   // Windows' own status codes read best in hexadecimal (0xC000013A).
   std::snprintf(status, sizeof status,
                 outcome.end != End::Killed && outcome.status > 0xFFFF ? "0x%08lX" : "%lu",
                 outcome.status);
-  const std::string how = message::Fill(
-      outcome.end == End::Killed ? kEndedBySignal : kEndedWithStatus, {{"status", status}});
+  const std::string how = message::Fill(outcome.end == End::Killed ? kEndedBySignal
+                                        : brokenOff                ? kBrokenOff
+                                                                   : kEndedWithStatus,
+                                        {{"status", status}});
   std::string text = Message(kBuildFailed, {{"script", scriptName}, {"how", how}});
   if (!leftBehind.empty()) text += " " + std::string(leftBehind);
 

@@ -66,9 +66,11 @@ std::string TerminalLine(std::string_view line);
 // naming the script, how it ended and the last lines of its output, each as
 // TerminalLine shows it. `leftBehind`, where not empty, is the sentence
 // that names a firmware the failed script left all the same; it follows how
-// the script ended, before the output's lines.
+// the script ended, before the output's lines. A build that the user broke
+// off (`brokenOff`) failed whatever status the script returned.
 std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& outcome,
                                                std::string_view scriptName = kScriptName,
-                                               std::string_view leftBehind = {});
+                                               std::string_view leftBehind = {},
+                                               bool brokenOff = false);
 
 }  // namespace firmware

@@ -99,6 +99,9 @@ inline constexpr std::string_view kBuildFailed =
     "Die Firmware konnte nicht erstellt werden: \"{script}\" {how}";
 inline constexpr std::string_view kEndedWithStatus = "endete mit dem Status {status}.";
 inline constexpr std::string_view kEndedBySignal = "wurde abgebrochen (Signal {status}).";
+// The user broke the build off (Ctrl+C, Ctrl+Break, the console closed),
+// and the script then ended with a status of its own, whatever it was.
+inline constexpr std::string_view kBrokenOff = "wurde abgebrochen (Status {status}).";
 // Said after {how} when the failed script left a firmware with the serial;
 // {firmware} is its path relative to the package folder.
 inline constexpr std::string_view kFirmwareLeftBehind =

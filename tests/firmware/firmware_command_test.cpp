@@ -541,12 +541,19 @@ TEST_F(FirmwareCommandTest, AbandonedFromAnotherThreadTheScriptIsEndedAwaitedAnd
   EXPECT_TRUE(PackageFree());
   const auto lines = ReadLedgerEntries(package.Path());
   ASSERT_EQ(lines.size(), 2u);
+  // Broken off by the user, whatever the script returned: on Linux it is
+  // ended before its firmware; on Windows it finishes in its console, and
+  // the firmware it left keeps the serial used.
+  EXPECT_EQ(outcome, Outcome::Failed);
   if (Linux()) {
-    EXPECT_EQ(outcome, Outcome::Failed);
     EXPECT_FALSE(package.ScriptEnded()) << "ended, not finished";
     EXPECT_EQ(lines[1].result, LedgerResult::Failed);
   } else {
-    EXPECT_EQ(lines[1].result, LedgerResult::Built);
+    EXPECT_EQ(lines[1].result, LedgerResult::FailedWithFirmware);
+    const auto steps = frontEnd.Steps();
+    EXPECT_NE(steps.back().find("\"CompileAs.bat\" wurde abgebrochen (Status 0)."),
+              std::string::npos)
+        << steps.back();
   }
   // Once abandoned, no further build starts: the program is ending.
   package.ForgetArguments();
