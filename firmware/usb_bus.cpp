@@ -86,41 +86,51 @@ std::optional<unsigned long> Number(std::string_view text, std::size_t& at) {
   return value;
 }
 
-// A character constant of one plain character or a simple escape at `at`.
+// A character constant of one plain character or one escape at `at`, as a
+// C compiler reads it: the simple escapes, up to three octal digits, and
+// \x with hex digits (at most 0xFF, one char).
 std::optional<unsigned long> Character(std::string_view text, std::size_t& at) {
   if (at + 2 >= text.size() || text[at] != '\'') return std::nullopt;
   ++at;
   unsigned long value = static_cast<unsigned char>(text[at]);
   if (text[at] == '\\') {
     ++at;
-    switch (text[at]) {
-      case '\'':
-      case '"':
-      case '\\':
-      case '?':
-        value = static_cast<unsigned char>(text[at]);
-        break;
-      case 'n':
-        value = '\n';
-        break;
-      case 't':
-        value = '\t';
-        break;
-      case 'r':
-        value = '\r';
-        break;
-      case '0':
-        value = 0;
-        break;
-      default:
-        return std::nullopt;
+    const auto digitValue = [](char c, int base) -> int {
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : 99;
+      return digit < base ? digit : -1;
+    };
+    constexpr std::string_view kSimple = "'\"?\\abfnrtv";
+    constexpr std::string_view kSimpleValues = "'\"?\\\a\b\f\n\r\t\v";
+    if (at >= text.size()) return std::nullopt;
+    if (const std::size_t simple = kSimple.find(text[at]); simple != std::string_view::npos) {
+      value = static_cast<unsigned char>(kSimpleValues[simple]);
+      ++at;
+    } else if (digitValue(text[at], 8) >= 0) {
+      value = 0;
+      for (int digits = 0; digits < 3 && at < text.size() && digitValue(text[at], 8) >= 0; ++digits)
+        value = value * 8 + static_cast<unsigned long>(digitValue(text[at++], 8));
+      if (value > 0xFF) return std::nullopt;
+    } else if (text[at] == 'x') {
+      ++at;
+      if (at >= text.size() || digitValue(text[at], 16) < 0) return std::nullopt;
+      value = 0;
+      while (at < text.size() && digitValue(text[at], 16) >= 0) {
+        value = value * 16 + static_cast<unsigned long>(digitValue(text[at++], 16));
+        if (value > 0xFF) return std::nullopt;
+      }
+    } else {
+      return std::nullopt;
     }
   } else if (value < 0x20 || value > 0x7E || value == '\'') {
     // A byte of a UTF-8 character makes a constant of several characters,
     // whose value the compiler chooses.
     return std::nullopt;
+  } else {
+    ++at;
   }
-  ++at;
   if (at >= text.size() || text[at] != '\'') return std::nullopt;
   ++at;
   return value;

@@ -561,6 +561,31 @@ TEST_F(FirmwareCommandTest, AbandonedFromAnotherThreadTheScriptIsEndedAwaitedAnd
   EXPECT_EQ(ReadLedgerEntries(package.Path()).size(), 2u);
 }
 
+TEST_F(FirmwareCommandTest, TheLedgerIsFirstReadOnlyUnderTheLock) {
+  package.WithDriverFolder();
+  package.WithScript();
+  // While another build holds the package, its ledger may be half written:
+  // a build read before the lock would judge it (here: a broken line).
+  WriteFileBytes(LedgerPath(package.Path()),
+                 "\xEF\xBB\xBFSeriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\r\nA;B\r\n");
+  {
+    auto held = platform::PackageLock::TryAcquire(package.Path());
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Busy);
+    // The holder's build records the serial meanwhile, and lets go.
+    WriteFileBytes(LedgerPath(package.Path()),
+                   "\xEF\xBB\xBFSeriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\r\n"
+                   "ABCDEFGH12345678;2026-12-24T09:30:00Z;;;gestartet\r\n"
+                   "ABCDEFGH12345678;2026-12-24T09:31:00Z;output/a.bin;ff;erstellt\r\n");
+  }
+  RecordingFrontEnd told;
+  FirmwareCommand next(package.Path(), told);
+  EXPECT_EQ(next.Run("ABCDEFGH12345678"), Outcome::SerialUsed);
+  ASSERT_FALSE(told.Steps().empty());
+  EXPECT_EQ(told.Steps()[0].rfind("question: ", 0), 0u) << told.Steps()[0];
+  EXPECT_FALSE(package.ScriptRan());
+}
+
 TEST_F(FirmwareCommandTest, TheLedgerIsReadAgainUnderTheLockAfterTheQuestion) {
   const std::string heading =
       "\xEF\xBB\xBFSeriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis\r\n";

@@ -45,6 +45,9 @@ TEST(LedgerLine, QuotesAndGuardsWhatASpreadsheetWouldMisreadAndReadsItBack) {
       {"apostrophe", "'ABCDEFGH1234567", "''ABCDEFGH1234567"},
       {"formula and semicolon", "=A;B\"CDEFGH12345", "\"'=A;B\"\"CDEFGH12345\""},
       {"umlaut", "ÄÖÜäöüABCDEFGHIJ", "ÄÖÜäöüABCDEFGHIJ"},
+      // A tab first is guarded and quoted; reading takes the guard away.
+      {"a tab first", "\tABCDEFGH123456", "\"'\tABCDEFGH123456\""},
+      {"a tab inside", "ABCDEFGH\t1234567", "\"ABCDEFGH\t1234567\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -50,6 +50,11 @@ TEST(DeviceIdentity, IsReadAsTheCompilerReadsTheHeader) {
       {"escapes and code units",
        Header("0xC0,0x16", "0xDC,0x05", "'\\'', '\\\\', 0x00E4", "0x20AC , 'x' , 0x0041"), 0x16C0,
        0x05DC, "'\\ä", "€xA"},
+      // Every escape a C compiler reads in a character constant.
+      {"simple, octal and hex escapes",
+       Header("0xC0, 0x16", "0xDC, 0x05", "'\\t', '\\a', '\\b', '\\f', '\\v', '\\\"', '\\?'",
+              "'\\101', '\\x41', '\\12', '\\x7e', '\\0', '\\7'"),
+       0x16C0, 0x05DC, "\t\a\b\f\v\"?", std::string("AA\n~\0\a", 6)},
       {"a comma, a slash and a star as characters",
        Header("0xC0, 0x16", "0xDC, 0x05", "',', '/'", "'*', '/', '*'"), 0x16C0, 0x05DC, ",/",
        "*/*"},
@@ -113,6 +118,14 @@ TEST(DeviceIdentity, ThatCannotBeReadIsAnErrorNamingTheFileAndLine) {
     } catch (const IdentityError& error) {
       EXPECT_EQ(error.what(), c.error);
     }
+  }
+}
+
+TEST(DeviceIdentity, RefusesCharacterConstantsTheCompilerWouldNotTakeAsOneChar) {
+  for (const char* name : {"'\\q'", "'\\x100'", "'\\400'", "'\\x'", "'\\'"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(ParseDeviceIdentity(Header("0xC0, 0x16", "0xDC, 0x05", "'a'", name), "x"),
+                 IdentityError);
   }
 }
 
