@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "message/message.h"
 #include "serial/utf16.h"
 
 namespace firmware {
@@ -85,9 +85,7 @@ std::optional<std::string> ForbiddenCharacterMessage(std::string_view serial) {
     const char32_t code = serial::NextCodePoint(serial, at);
     const std::string_view typed = serial.substr(start, at - start);
     if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(code));
-      return Message(kControlCharacterRefusal, {{"code", hex}});
+      return Message(kControlCharacterRefusal, {{"code", message::Hex(code, 2)}});
     }
     if (code < 0x80 && kShellCharacters.find(static_cast<char>(code)) != std::string_view::npos) {
       return Message(kCharacterRefusal, {{"character", typed}});
@@ -279,11 +277,10 @@ std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& ou
                                                std::string_view leftBehind, bool brokenOff) {
   using End = platform::ScriptOutcome::End;
   if (outcome.end == End::Exited && outcome.status == 0 && !brokenOff) return std::nullopt;
-  char status[16];
   // Windows' own status codes read best in hexadecimal (0xC000013A).
-  std::snprintf(status, sizeof status,
-                outcome.end != End::Killed && outcome.status > 0xFFFF ? "0x%08lX" : "%lu",
-                outcome.status);
+  const std::string status = outcome.end != End::Killed && outcome.status > 0xFFFF
+                                 ? "0x" + message::Hex(outcome.status, 8)
+                                 : message::Decimal(outcome.status);
   const std::string how = message::Fill(outcome.end == End::Killed ? kEndedBySignal
                                         : brokenOff                ? kBrokenOff
                                                                    : kEndedWithStatus,

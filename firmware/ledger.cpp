@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "firmware/firmware_texts.h"
+#include "message/message.h"
 #include "platform/platform.h"
 #include "serial/case_fold.h"
 #include "serial/utf16.h"
@@ -614,13 +614,14 @@ std::string IsoUtc(std::int64_t seconds) {
   const sys_days day = floor<days>(time);
   const year_month_day date{day};
   const hh_mm_ss clock{time - day};
-  char text[128];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ", int(date.year()),
-                unsigned(date.month()), unsigned(date.day()),
-                static_cast<long long>(clock.hours().count()),
-                static_cast<long long>(clock.minutes().count()),
-                static_cast<long long>(clock.seconds().count()));
-  return text;
+  using message::Decimal;
+  const int year = int(date.year());
+  return (year < 0 ? "-" : "") +
+         Decimal(static_cast<unsigned long long>(year < 0 ? -year : year), 4) + "-" +
+         Decimal(unsigned(date.month()), 2) + "-" + Decimal(unsigned(date.day()), 2) + "T" +
+         Decimal(static_cast<unsigned long long>(clock.hours().count()), 2) + ":" +
+         Decimal(static_cast<unsigned long long>(clock.minutes().count()), 2) + ":" +
+         Decimal(static_cast<unsigned long long>(clock.seconds().count()), 2) + "Z";
 }
 
 std::string GermanDate(std::string_view iso) {

@@ -28,4 +28,26 @@ std::string Fill(std::string_view text, std::span<const Field> fields) {
   return filled;
 }
 
+namespace {
+
+std::string InBase(unsigned long long value, unsigned base, int digits, char pad) {
+  char text[24];
+  char* end = text + sizeof text;
+  char* at = end;
+  do {
+    *--at = "0123456789ABCDEF"[value % base];
+    value /= base;
+  } while (value != 0);
+  while (end - at < digits && at > text) *--at = pad;
+  return std::string(at, end);
+}
+
+}  // namespace
+
+std::string Hex(unsigned long long value, int digits) { return InBase(value, 16, digits, '0'); }
+
+std::string Decimal(unsigned long long value, int digits, char pad) {
+  return InBase(value, 10, digits, pad);
+}
+
 }  // namespace message

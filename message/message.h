@@ -25,4 +25,11 @@ inline std::string Fill(std::string_view text, std::initializer_list<Field> fiel
   return Fill(text, std::span<const Field>(fields.begin(), fields.size()));
 }
 
+// Numbers as the messages show them, without the C library's printf (whose
+// floating-point machinery would be a fifth of the Windows program): at
+// least `digits` digits, upper-case hexadecimal, or decimal padded with
+// `pad` on the left.
+std::string Hex(unsigned long long value, int digits = 1);
+std::string Decimal(unsigned long long value, int digits = 1, char pad = '0');
+
 }  // namespace message

@@ -1,7 +1,6 @@
 #include "serial/random_serial.h"
 
-#include <cstdio>
-
+#include "message/message.h"
 #include "serial/serial_check.h"
 
 namespace serial {
@@ -19,11 +18,7 @@ std::uint64_t RotateLeft(std::uint64_t x, int k) { return (x << k) | (x >> (64 -
 
 void AppendDecimal(std::string& text, std::uint32_t value) { text += std::to_string(value); }
 
-void AppendHex4(std::string& text, std::uint32_t value) {
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(value & 0xFFFF));
-  text += digits;
-}
+void AppendHex4(std::string& text, std::uint32_t value) { text += message::Hex(value & 0xFFFF, 4); }
 
 bool IsLetterCode(std::uint32_t code) { return code >= 'A' && code <= 'Z'; }
 bool IsDigitCode(std::uint32_t code) { return code >= '0' && code <= '9'; }

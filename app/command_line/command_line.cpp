@@ -1,7 +1,6 @@
 #include "app/command_line/command_line.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "firmware/firmware_texts.h"
 #include "firmware/package.h"
 #include "firmware/usb_bus.h"
+#include "message/message.h"
 #include "platform/platform.h"
 #include "platform/platform_texts.h"
 #include "serial/random_serial.h"
@@ -98,12 +98,10 @@ void UsageError(const std::string& text) { PrintError(text + " " + std::string(k
 std::string KeyValue(std::string_view key, std::string_view value) {
   std::string line(key);
   line += '=';
-  char code[4];
   for (char c : value) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F || c == '%') {
-      std::snprintf(code, sizeof code, "%%%02X", byte);
-      line += code;
+      line += "%" + message::Hex(byte, 2);
     } else {
       line += c;
     }
@@ -228,10 +226,9 @@ std::string UsageText() {
     text += Entry(head, 25, Text(option.help));
   }
   text += "\n" + Text(kUsageOutput) + "\n" + std::string(kUsageStatuses);
-  char number[8];
   for (const StatusLine& line : kStatusLines) {
-    std::snprintf(number, sizeof number, "  %2d", static_cast<int>(line.status));
-    text += Entry(number, 6, Text(line.help));
+    text += Entry("  " + message::Decimal(static_cast<unsigned>(line.status), 2, ' '), 6,
+                  Text(line.help));
   }
   return text + Text(kUsageBusWell);
 }
@@ -334,7 +331,6 @@ bool ShownEscaped(char32_t c) {
 std::string Printable(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  char code[16];
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t start = at;
     const char32_t c = serial::NextCodePoint(text, at);
@@ -345,13 +341,12 @@ std::string Printable(std::string_view text) {
       continue;
     }
     if (invalid || c < 0x80) {
-      std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(text[start]));
+      shown += "\\x" + message::Hex(static_cast<unsigned char>(text[start]), 2);
     } else if (c <= 0xFFFF) {
-      std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(c));
+      shown += "\\u" + message::Hex(c, 4);
     } else {
-      std::snprintf(code, sizeof code, "\\U%08X", static_cast<unsigned>(c));
+      shown += "\\U" + message::Hex(c, 8);
     }
-    shown += code;
   }
   return shown;
 }
@@ -378,8 +373,8 @@ int LookAtBus(const firmware::Package& package, bool record) {
         return kBusUnreadable;
     }
   }
-  char ids[16];
-  std::snprintf(ids, sizeof ids, "%04X:%04X", report.identity.vendorId, report.identity.productId);
+  const std::string ids =
+      message::Hex(report.identity.vendorId, 4) + ":" + message::Hex(report.identity.productId, 4);
   std::string listing = Text(kBusHeading, {{"device", Printable(report.identity.deviceName)},
                                            {"vendor", Printable(report.identity.vendorName)},
                                            {"ids", ids}}) +

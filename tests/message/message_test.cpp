@@ -36,5 +36,21 @@ TEST(Message, FillPutsEachValueInItsPlaceAndNothingElse) {
   }
 }
 
+TEST(Message, NumbersAreWrittenWithTheirDigitsAndPadding) {
+  EXPECT_EQ(Hex(0), "0");
+  EXPECT_EQ(Hex(0x1B, 2), "1B");
+  EXPECT_EQ(Hex(0x7, 2), "07");
+  EXPECT_EQ(Hex(0x202E, 4), "202E");
+  EXPECT_EQ(Hex(0xE0001, 8), "000E0001");
+  EXPECT_EQ(Hex(0xC000013A, 8), "C000013A");
+  EXPECT_EQ(Hex(0xFFFFFFFFFFFFFFFFULL), "FFFFFFFFFFFFFFFF");
+  EXPECT_EQ(Hex(0x12345, 4), "12345") << "more digits than asked for are kept";
+  EXPECT_EQ(Decimal(0), "0");
+  EXPECT_EQ(Decimal(2026, 4), "2026");
+  EXPECT_EQ(Decimal(5, 2), "05");
+  EXPECT_EQ(Decimal(9, 2, ' '), " 9");
+  EXPECT_EQ(Decimal(18446744073709551615ULL), "18446744073709551615");
+}
+
 }  // namespace
 }  // namespace message
