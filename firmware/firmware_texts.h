@@ -175,17 +175,14 @@ inline constexpr std::string_view kNotRecordedAhead =
     "Die Seriennummer \"{serial}\" konnte nicht in die Liste der Seriennummern eingetragen "
     "werden: {cause}. Die Firmware wurde nicht erstellt; das Skript wurde nicht gestartet.";
 // The ledger open in a spreadsheet, as the cause in kLedgerNotWritable:
-// {owner} as the owner file names the user ("Anna Muster auf werkbank-2"),
+// {owner} is kLedgerOwner where the owner file names the user, else empty;
 // {lock} the owner file's path.
-inline constexpr std::string_view kLedgerOpenBy =
-    "sie ist gerade in einer Tabellenkalkulation geöffnet (von {owner}); bitte schließen Sie "
-    "sie dort zuerst, denn beim Speichern gingen alle inzwischen eingetragenen Zeilen verloren "
-    "(ist sie nirgends mehr geöffnet, löschen Sie bitte \"{lock}\")";
 inline constexpr std::string_view kLedgerOpenElsewhere =
-    "sie ist gerade in einer Tabellenkalkulation geöffnet; bitte schließen Sie sie dort zuerst, "
-    "denn beim Speichern gingen alle inzwischen eingetragenen Zeilen verloren (ist sie nirgends "
-    "mehr geöffnet, löschen Sie bitte \"{lock}\")";
-inline constexpr std::string_view kLedgerOwnerOnHost = "{user} auf {host}";
+    "sie ist gerade in einer Tabellenkalkulation geöffnet{owner}; bitte schließen Sie sie dort "
+    "zuerst, denn beim Speichern gingen alle inzwischen eingetragenen Zeilen verloren (ist sie "
+    "nirgends mehr geöffnet, löschen Sie bitte \"{lock}\")";
+inline constexpr std::string_view kLedgerOwner = " (von {user})";
+inline constexpr std::string_view kLedgerOwnerOnHost = " (von {user} auf {host})";
 inline constexpr std::string_view kLedgerNotWritable =
     "Die Liste der Seriennummern kann nicht ergänzt werden: {cause}. Es wurde nichts geschrieben "
     "oder gestartet.";

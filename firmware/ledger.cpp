@@ -453,7 +453,7 @@ std::optional<std::string> NameFromAnsi(std::string_view bytes) {
 }
 
 // The user (and the computer) that a spreadsheet's owner file names, as
-// "Anna Muster auf werkbank-2"; empty where it names none.
+// " (von Anna Muster auf werkbank-2)"; empty where it names none.
 std::string OwnerOfLibreOfficeLock(std::string_view text) {
   // Fields separated by commas, a backslash escaping the next character:
   // the user's name, the computer, the login, the time, the profile.
@@ -477,7 +477,7 @@ std::string OwnerOfLibreOfficeLock(std::string_view text) {
       serial::FirstInvalidUtf8(fields[1]) == std::string_view::npos) {
     return Message(kLedgerOwnerOnHost, {{"user", user}, {"host", fields[1]}});
   }
-  return user;
+  return Message(kLedgerOwner, {{"user", user}});
 }
 
 std::string OwnerOfExcelLock(std::string_view bytes) {
@@ -485,7 +485,8 @@ std::string OwnerOfExcelLock(std::string_view bytes) {
   if (bytes.empty()) return {};
   const std::size_t length = static_cast<unsigned char>(bytes[0]);
   if (length == 0 || length + 1 > bytes.size()) return {};
-  return NameFromAnsi(bytes.substr(1, length)).value_or("");
+  const auto user = NameFromAnsi(bytes.substr(1, length));
+  return user ? Message(kLedgerOwner, {{"user", *user}}) : std::string();
 }
 
 }  // namespace
@@ -510,8 +511,7 @@ void CheckLedgerAppendable(const std::string& packageFolder) {
     } catch (const platform::Error&) {
       // An owner file that cannot be read still says the list is open.
     }
-    throw platform::Error(Message(owner.empty() ? kLedgerOpenElsewhere : kLedgerOpenBy,
-                                  {{"owner", owner}, {"lock", path}}));
+    throw platform::Error(Message(kLedgerOpenElsewhere, {{"owner", owner}, {"lock", path}}));
   }
 }
 

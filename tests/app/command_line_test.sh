@@ -303,18 +303,25 @@ if [ "$mode" = linux ]; then
   # process group, awaits it, records the build as failed, reports it and
   # then ends as the signal asked; the package is free again, and so is
   # the serial, since nothing was built.
+  # build_ended_by SIGNAL FOLDER: a build of ABCDEFGH12345678 in FOLDER in
+  # a session of its own, sent SIGNAL once its script has said "eins" (INT
+  # to the whole group, as a terminal sends it); out, err, status.
+  build_ended_by() {
+    local signal=$1 folder=$2 group
+    (cd "$folder" && exec setsid ./firmwaretool --serial ABCDEFGH12345678 >"$work/int.out" 2>"$work/int.err" </dev/null) &
+    group=$!
+    for _ in $(seq 100); do grep -q eins "$work/int.out" 2>/dev/null && break; sleep 0.1; done
+    if [ "$signal" = INT ]; then kill -INT -- "-$group"; else kill -"$signal" "$group"; fi
+    wait "$group"
+    status=$?
+    tr -d '\r' <"$work/int.out" >"$work/out.txt"; tr -d '\r' <"$work/int.err" >"$work/err.txt"
+  }
   for signal in INT TERM HUP; do
     interrupted=$(package "interrupted-$signal" none)
     waiting_script >"$interrupted/CompileAs.bat"
     printf 'echo $$ > "$(dirname "$0")/script.pid"\n' >"$interrupted/CompileAs.sh"
     cat "$interrupted/CompileAs.bat" >>"$interrupted/CompileAs.sh"
-    (cd "$interrupted" && exec setsid ./firmwaretool --serial ABCDEFGH12345678 >"$work/int.out" 2>"$work/int.err" </dev/null) &
-    group=$!
-    for _ in $(seq 100); do grep -q eins "$work/int.out" 2>/dev/null && break; sleep 0.1; done
-    if [ $signal = INT ]; then kill -INT -- "-$group"; else kill -$signal "$group"; fi
-    wait "$group"
-    status=$?
-    tr -d '\r' <"$work/int.out" >"$work/out.txt"; tr -d '\r' <"$work/int.err" >"$work/err.txt"
+    build_ended_by "$signal" "$interrupted"
     check "SIG$signal: the script ended and reported, the build recorded as failed, the program ended by the signal" '[ $status -eq $((128 + $(kill -l $signal))) ] && grep -q "wurde abgebrochen (Signal 15)" "$work/err.txt" && ! kill -0 "$(cat "$interrupted/script.pid")" 2>/dev/null && [ "$(grep -c "^ABCDEFGH12345678;.*;gestartet" "$interrupted/Seriennummern.csv")" -eq 1 ] && [ "$(grep -c "^ABCDEFGH12345678;.*;fehlgeschlagen" "$interrupted/Seriennummern.csv")" -eq 1 ]'
     touch "$interrupted/go"
     run "$interrupted" --serial ABCDEFGH12345678
@@ -328,13 +335,7 @@ if [ "$mode" = linux ]; then
   for signal in INT TERM HUP; do
     left=$(package "left-$signal" none)
     printf '%s\n' 'd=$(dirname "$0"); mkdir -p "$d/output"; printf "%s" "$1" | iconv -f UTF-8 -t UTF-16LE > "$d/output/firmware.bin"; echo eins; i=0; while [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done' >"$left/CompileAs.sh"
-    (cd "$left" && exec setsid ./firmwaretool --serial ABCDEFGH12345678 >"$work/left.out" 2>"$work/left.err" </dev/null) &
-    group=$!
-    for _ in $(seq 100); do grep -q eins "$work/left.out" 2>/dev/null && break; sleep 0.1; done
-    if [ $signal = INT ]; then kill -INT -- "-$group"; else kill -$signal "$group"; fi
-    wait "$group"
-    status=$?
-    tr -d '\r' <"$work/left.out" >"$work/out.txt"; tr -d '\r' <"$work/left.err" >"$work/err.txt"
+    build_ended_by "$signal" "$left"
     check "SIG$signal after the firmware was written: recorded as failed with it, the file named" '[ $status -eq $((128 + $(kill -l $signal))) ] && grep -q "liegt aber eine neue Firmware mit der Seriennummer ABCDEFGH12345678: \"$(shown "$left")output/firmware.bin\"" "$work/err.txt" && grep -q "^ABCDEFGH12345678;[0-9T:Z-]*;output/firmware.bin;[0-9a-f]\{64\};\"fehlgeschlagen, Firmware vorhanden\""$'"'"'\r'"'"'\$ "$left/Seriennummern.csv" && spreadsheet_reads "$left/Seriennummern.csv"'
     printf 'exit 0\n' >"$left/CompileAs.sh"
     run "$left" --serial ABCDEFGH12345678
