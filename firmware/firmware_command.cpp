@@ -61,42 +61,54 @@ FirmwareCommand::FirmwareCommand(std::string packageFolder, FrontEnd& frontEnd,
                                  StartSettings settings)
     : folder_(std::move(packageFolder)), frontEnd_(frontEnd), settings_(settings) {}
 
-FirmwareCommand::~FirmwareCommand() = default;
+FirmwareCommand::~FirmwareCommand() { *self_ = nullptr; }
+
+FirmwareCommand& AdmittedRun::Command() const {
+  if (!command_) throw std::logic_error("this run was used up or moved from");
+  if (*command_ == nullptr) throw std::logic_error("the command of this run is gone");
+  return **command_;
+}
+
+void AdmittedRun::LetGo() noexcept {
+  if (command_ && *command_ != nullptr) (*command_)->LetGo();
+  command_.reset();
+}
 
 AdmittedRun& AdmittedRun::operator=(AdmittedRun&& other) noexcept {
   if (this != &other) {
-    if (command_ != nullptr) command_->LetGo();
-    command_ = std::exchange(other.command_, nullptr);
+    LetGo();
+    command_ = std::move(other.command_);
   }
   return *this;
 }
 
-AdmittedRun::~AdmittedRun() {
-  if (command_ != nullptr) command_->LetGo();
-}
+AdmittedRun::~AdmittedRun() { LetGo(); }
 
-const std::string& AdmittedRun::Serial() const { return command_->serial_; }
+const std::string& AdmittedRun::Serial() const { return Command().serial_; }
 
 std::optional<AdmittedRun::HeaderWritten> AdmittedRun::WriteHeader() && {
+  FirmwareCommand& command = Command();
   // Used up here: handed on with its header, or ended by the failure.
-  FirmwareCommand* command = std::exchange(command_, nullptr);
+  Link link = std::move(command_);
   std::optional<std::string> header;
   try {
-    header = command->WriteHeader();
+    header = command.WriteHeader();
   } catch (...) {
-    command->LetGo();
+    command.LetGo();
     throw;
   }
   if (!header) return std::nullopt;
-  return HeaderWritten(AdmittedRun(*command), std::move(*header));
+  return HeaderWritten(AdmittedRun(std::move(link)), std::move(*header));
 }
 
 Outcome AdmittedRun::HeaderWritten::Build() && {
-  FirmwareCommand* command = std::exchange(run_.command_, nullptr);
+  FirmwareCommand& command = run_.Command();
+  // Used up here, whatever the build's end.
+  const Link link = std::move(run_.command_);
   try {
-    return command->Build();
+    return command.Build();
   } catch (...) {
-    command->LetGo();
+    command.LetGo();
     throw;
   }
 }
@@ -113,7 +125,7 @@ Admission FirmwareCommand::Admit(const std::string& serial, const Redraw& redraw
   if (admitted_) throw std::logic_error("a run of this command is admitted already");
   if (!AdmitSerial(serial, redraw)) return {std::nullopt, outcome_};
   admitted_ = true;
-  return {AdmittedRun(*this), Outcome::Running};
+  return {AdmittedRun(self_), Outcome::Running};
 }
 
 void FirmwareCommand::LetGo() {

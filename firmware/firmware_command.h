@@ -87,10 +87,12 @@ class FirmwareCommand;
 // the ledger as read under it) from Admit until it is built or let go. It
 // alone can write the header, and only the run whose header was written
 // can build, each once: the order of a run is a matter of its types.
-// Moved, never copied; one that goes unused lets the package go.
+// Moved, never copied; one that goes unused lets the package go. A run
+// used up (written, built), moved from, or outliving its command throws
+// std::logic_error at any use; it never reaches freed memory.
 class AdmittedRun {
  public:
-  AdmittedRun(AdmittedRun&& other) noexcept : command_(std::exchange(other.command_, nullptr)) {}
+  AdmittedRun(AdmittedRun&& other) noexcept = default;
   AdmittedRun& operator=(AdmittedRun&& other) noexcept;
   AdmittedRun(const AdmittedRun&) = delete;
   AdmittedRun& operator=(const AdmittedRun&) = delete;
@@ -107,8 +109,15 @@ class AdmittedRun {
 
  private:
   friend class FirmwareCommand;
-  explicit AdmittedRun(FirmwareCommand& command) : command_(&command) {}
-  FirmwareCommand* command_;
+  // The command's link to itself, which it empties when it goes.
+  using Link = std::shared_ptr<FirmwareCommand*>;
+  explicit AdmittedRun(Link command) : command_(std::move(command)) {}
+  // The command of a run that may still be used; std::logic_error for one
+  // used up, moved from, or whose command is gone.
+  FirmwareCommand& Command() const;
+  // Lets the package go where this run still holds it.
+  void LetGo() noexcept;
+  Link command_;
 };
 
 // A run whose header is written: it builds once.
@@ -118,8 +127,12 @@ class AdmittedRun::HeaderWritten {
   HeaderWritten& operator=(HeaderWritten&& other) noexcept = default;
 
   const std::string& Serial() const { return run_.Serial(); }
-  // The header's text as written.
-  const std::string& Header() const { return header_; }
+  // The header's text as written; std::logic_error once built or moved
+  // from.
+  const std::string& Header() const {
+    run_.Command();
+    return header_;
+  }
   // Records the serial in the ledger as started, starts the script with it
   // and awaits it; after status 0 looks for the firmware in output/;
   // records the outcome in the ledger; lets the package go, then tells the
@@ -205,6 +218,8 @@ class FirmwareCommand {
   // Ends the awaited script: asked first, then made to.
   static void EndTheScript(Await& await);
 
+  // The link that admitted runs hold to this command, emptied when it goes.
+  AdmittedRun::Link self_ = std::make_shared<FirmwareCommand*>(this);
   std::string folder_;
   FrontEnd& frontEnd_;
   StartSettings settings_;

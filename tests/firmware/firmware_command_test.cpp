@@ -424,6 +424,58 @@ TEST_F(FirmwareCommandTest, ARunThatGoesUnusedLetsThePackageGoAndOneRunIsAdmitte
   EXPECT_EQ(command.Run("ABCDEFGH12345679"), Outcome::Built);
 }
 
+// Each misuse of a run is a logic error, never a read of freed or null
+// memory (the sanitizer build runs these too).
+TEST_F(FirmwareCommandTest, ARunUsedTwiceMovedFromOrOutlivingItsCommandIsALogicError) {
+  package.WithDriverFolder();
+  package.WithScript();
+  {
+    SCOPED_TRACE("used twice");
+    Admission admission = command.Admit("ABCDEFGH12345678");
+    ASSERT_TRUE(admission.run);
+    AdmittedRun& run = *admission.run;
+    auto written = std::move(run).WriteHeader();
+    ASSERT_TRUE(written);
+    EXPECT_THROW(run.Serial(), std::logic_error);
+    EXPECT_THROW(std::move(run).WriteHeader(), std::logic_error);
+    EXPECT_EQ(written->Serial(), "ABCDEFGH12345678");
+    EXPECT_EQ(std::move(*written).Build(), Outcome::Built);
+    EXPECT_THROW(std::move(*written).Build(), std::logic_error);
+    EXPECT_THROW(written->Serial(), std::logic_error);
+    EXPECT_THROW(written->Header(), std::logic_error);
+    EXPECT_TRUE(PackageFree());
+  }
+  {
+    SCOPED_TRACE("used after a move");
+    Admission admission = command.Admit("ABCDEFGH12345679");
+    ASSERT_TRUE(admission.run);
+    AdmittedRun moved = std::move(*admission.run);
+    EXPECT_THROW(admission.run->Serial(), std::logic_error);
+    EXPECT_THROW(std::move(*admission.run).WriteHeader(), std::logic_error);
+    auto written = std::move(moved).WriteHeader();
+    ASSERT_TRUE(written);
+    AdmittedRun::HeaderWritten building = std::move(*written);
+    EXPECT_THROW(std::move(*written).Build(), std::logic_error);
+    EXPECT_FALSE(PackageFree()) << "the misuse leaves the moved run's hold";
+  }
+  EXPECT_TRUE(PackageFree());
+  {
+    SCOPED_TRACE("outliving its command");
+    std::optional<AdmittedRun> run;
+    {
+      RecordingFrontEnd told;
+      FirmwareCommand shortLived(package.Path(), told);
+      Admission admission = shortLived.Admit("ABCDEFGH1234567A");
+      ASSERT_TRUE(admission.run);
+      run = std::move(admission.run);
+    }
+    EXPECT_TRUE(PackageFree()) << "the package goes with its command";
+    EXPECT_THROW(run->Serial(), std::logic_error);
+    EXPECT_THROW(std::move(*run).WriteHeader(), std::logic_error);
+    run.reset();  // and goes itself without touching the command
+  }
+}
+
 TEST_F(FirmwareCommandTest, AnErrorThatTheFrontEndRaisesLeavesTheCommandReadyForTheNextRun) {
   package.WithDriverFolder();
   package.WithScript();
