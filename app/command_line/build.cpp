@@ -1,0 +1,144 @@
+// The command line's build: the firmware command with a front end that
+// prints the script's lines as they come and the last message at the end,
+// answers the reuse question with --reuse, and turns the outcome into the
+// exit status.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/command_line/command_line.h"
+#include "app/command_line/command_line_texts.h"
+#include "app/command_line/console.h"
+#include "firmware/firmware_command.h"
+#include "firmware/firmware_texts.h"
+#include "firmware/package.h"
+#include "platform/platform.h"
+#include "serial/random_serial.h"
+
+namespace commandline {
+
+namespace {
+
+// The command line's side of the firmware command: the script's lines as
+// they come, the last message kept for the end.
+class ConsoleFrontEnd : public firmware::FrontEnd {
+ public:
+  // With `lines` the script's lines go to standard output, else to error.
+  ConsoleFrontEnd(bool reuse, platform::StandardStream lines) : reuse_(reuse), lines_(lines) {}
+  void ShowMessage(const std::string& text) override { last_ = text; }
+  void ShowError(const std::string& text) override { last_ = firmware::ApplyFullStopRule(text); }
+  void ShowWarning(const std::string& text) override { last_ = text; }
+  bool ConfirmReuse(const std::string& used) override {
+    if (!reuse_) last_ = used + " " + std::string(firmware::kReuseRefused);
+    return reuse_;
+  }
+  void BuildStarting() override {}
+  void BuildEnded() override {}
+  bool AwaitScript(std::function<void()> wait) override {
+    wait();
+    return true;
+  }
+  void ScriptOutput(std::string_view line) override {
+    Write(lines_, std::string(line) + std::string(1, '\n'));
+  }
+
+  const std::string& Last() const { return last_; }
+
+ private:
+  bool reuse_;
+  platform::StandardStream lines_;
+  std::string last_;
+};
+
+int StatusOf(firmware::Outcome outcome) {
+  using firmware::Outcome;
+  switch (outcome) {
+    case Outcome::Built:
+      return kBuilt;
+    case Outcome::SerialRefused:
+      return kSerialRefused;
+    case Outcome::ScriptMissing:
+      return kScriptMissing;
+    case Outcome::Busy:
+      return kPackageBusy;
+    case Outcome::NotLocked:
+      return kNotLocked;
+    case Outcome::HeaderNotWritten:
+      return kHeaderNotWritten;
+    case Outcome::PackageRefused:
+    case Outcome::NotStarted:
+      return kScriptNotStarted;
+    case Outcome::SerialUsed:
+      return kSerialUsed;
+    case Outcome::NotVerified:
+      return kNotVerified;
+    case Outcome::NotRecorded:
+      return kNotRecorded;
+    case Outcome::LedgerBroken:
+      return kLedgerBroken;
+    case Outcome::ScriptNotRunnable:
+      return kScriptNotRunnable;
+    case Outcome::Failed:
+    case Outcome::Running:
+    case Outcome::Abandoned:
+      break;
+  }
+  return kBuildFailed;
+}
+
+}  // namespace
+
+int Build(firmware::Package& package, const Request& request) {
+  using platform::StandardStream;
+  // In the stable output form standard output holds the key=value lines
+  // alone.
+  const StandardStream lines = request.keyValue ? StandardStream::Error : StandardStream::Output;
+  ConsoleFrontEnd console(request.reuse, lines);
+  const std::unique_ptr<firmware::FirmwareCommand> command = package.Command(
+      console,
+      {platform::OwnerWindow::None, request.keyValue ? platform::ScriptConsole::SharedToError
+                                                     : platform::ScriptConsole::Shared});
+  // A signal or a closed console ends the build the way closing the window
+  // does: the script is ended and awaited, the outcome recorded; then the
+  // program ends as it was asked to. One that comes before the build keeps
+  // it from starting.
+  platform::DeferEndRequests([&command] { command->Abandon(); });
+  // A random serial is judged by the command under the package's lock, in
+  // its one pass over the ledger, and drawn again while the ledger holds it.
+  const int type = request.randomType.value_or(serial::Hexadecimal);
+  const firmware::FirmwareCommand::Redraw redraw =
+      request.serial ? firmware::FirmwareCommand::Redraw() : package.Redrawing(type);
+  const std::string serial = request.serial ? *request.serial : package.NewSerial(type);
+  // First the serial, so that a production line can note it before the
+  // build's own lines: a given one at once, a drawn one once it is judged.
+  const auto printSerial = [&request](const std::string& judged) {
+    Write(StandardStream::Output,
+          request.keyValue ? KeyValue(kKeySerial, judged) : std::string(judged) + "\n");
+  };
+  if (request.serial) printSerial(serial);
+  firmware::Admission admission = command->Admit(serial, redraw);
+  firmware::Outcome outcome = admission.refusal;
+  if (admission.run) {
+    if (!request.serial) printSerial(admission.run->Serial());
+    auto written = std::move(*admission.run).WriteHeader();
+    outcome = written ? std::move(*written).Build() : firmware::Outcome::HeaderNotWritten;
+  }
+  platform::DeferEndRequests({});
+  const int status = StatusOf(outcome);
+  if (outcome == firmware::Outcome::Built) {
+    Print(request.keyValue ? StandardStream::Error : StandardStream::Output, console.Last());
+  } else {
+    PrintError(console.Last());
+  }
+  if (request.keyValue) {
+    const auto& firmware = command->Firmware();
+    Write(StandardStream::Output,
+          KeyValue(kKeyFirmware, firmware ? firmware->relativePath : std::string()) +
+              KeyValue(kKeySha256, firmware ? firmware->sha256 : std::string()) +
+              KeyValue(kKeyStatus, std::to_string(status)));
+  }
+  platform::EndAsRequested();
+  return status == kBuilt && OutputLost() ? kOutputLost : status;
+}
+
+}  // namespace commandline
