@@ -1,3 +1,5 @@
+// The start of the program shared by every front end's main(): the command
+// line when there are options, else the window.
 #include "app/startup.h"
 
 #include <exception>

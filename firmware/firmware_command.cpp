@@ -1,3 +1,6 @@
+// The firmware command's runs: the admission of a serial under the
+// package's lock, the header, the build awaited and judged by what it left,
+// and its record in the ledger.
 #include "firmware/firmware_command.h"
 
 #include <chrono>

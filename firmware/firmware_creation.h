@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "firmware/firmware_texts.h"
+#include "firmware/terminal_line.h"
 #include "platform/platform.h"
 
 namespace firmware {
@@ -52,15 +53,6 @@ std::optional<std::string> ForbiddenCharacterMessage(std::string_view serial);
 // The refusal for a program folder whose path the system's command
 // interpreter would change on the way to the script; nullopt when it is safe.
 std::optional<std::string> ProgramFolderMessage(const std::string& programFolder);
-
-// One line of a script's output (without its line end) as a terminal shows
-// it: escape sequences (colours, titles, cursor moves) are not shown, those
-// that move the cursor or erase (CSI C, D, G, K) do that; a backspace moves
-// back one character, which the next one replaces; a carriage return starts
-// the line over for whatever follows; a tab goes on to the next multiple of
-// 8 columns. Other control characters are left out, but a NUL byte and a
-// byte that begins no UTF-8 character are shown as U+FFFD.
-std::string TerminalLine(std::string_view line);
 
 // nullopt for a build that ended with exit status 0; otherwise the message
 // naming the script, how it ended and the last lines of its output, each as

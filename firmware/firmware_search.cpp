@@ -1,3 +1,5 @@
+// The search of output/ for the firmware a build made: new files that hold
+// the serial, as bytes or in the memory an Intel HEX file describes.
 #include "firmware/firmware_search.h"
 
 #include <algorithm>

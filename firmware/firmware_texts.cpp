@@ -1,3 +1,5 @@
+// The filling of the firmware texts' places with the package's fixed names,
+// and the full-stop rule of errors.
 #include "firmware/firmware_texts.h"
 
 #include <vector>

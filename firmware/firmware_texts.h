@@ -20,6 +20,8 @@ inline constexpr std::string_view kOutputFolderName = "output";
 inline constexpr std::string_view kDownloadAddress = "https://www.varelumendmx.de/firmware";
 // The ledger of serials beside the build script.
 inline constexpr std::string_view kLedgerName = "Seriennummern.csv";
+// The mark that tells a spreadsheet that the ledger is UTF-8.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 inline constexpr std::string_view kLedgerHeading =
     "Seriennummer;Erstellt (UTC);Firmware;SHA-256;Ergebnis";
 // The heading of the ledgers written before each build's start was

@@ -1,3 +1,5 @@
+// The decoding of an Intel HEX file into the memory it describes, with the
+// reason of the first line that cannot be read.
 #include "firmware/intel_hex.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The front ends' face of the core: a package's folder, its new serials,
+// its command and its bus.
 #include "firmware/package.h"
 
 #include <utility>

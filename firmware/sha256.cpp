@@ -1,3 +1,4 @@
+// SHA-256, for the checksum of the firmware the ledger records.
 #include "firmware/sha256.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The package's interfaces on the bus: the identity a header defines,
+// which plugged-in devices are ours, and their judgement against each other
+// and the ledger.
 #include "firmware/usb_bus.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The filled configuration header: the serial as its list of characters,
+// and the header written into usbdrv/.
 #include "firmware/usb_config_header.h"
 
 #include <vector>

@@ -1,3 +1,5 @@
+// The text of the configuration header that the program writes, with the
+// place of the serial.
 #include "firmware/usb_config_template.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// The filling of a message's named places, and numbers as messages show
+// them.
 #include "message/message.h"
 
 namespace message {

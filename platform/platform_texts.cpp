@@ -1,3 +1,5 @@
+// The platform layer's error texts with their paths and causes filled in,
+// and the trimming of the system's descriptions.
 #include "platform/platform_texts.h"
 
 #include "message/message.h"

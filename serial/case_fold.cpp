@@ -1,3 +1,5 @@
+// The upper case of each UTF-16 code unit as Windows compares instance
+// IDs, and the comparison of serials made of it.
 #include "serial/case_fold.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The random serials of each type, drawn from the system's random source
+// mixed with a clock.
 #include "serial/random_serial.h"
 
 #include "message/message.h"

@@ -1,3 +1,5 @@
+// The length rule of a serial, counted in UTF-16 code units, and the
+// status line's text and colour.
 #include "serial/serial_check.h"
 
 #include "message/message.h"

@@ -26,6 +26,9 @@ std::u16string ToUtf16(std::string_view utf8);
 // becomes U+FFFD.
 std::string ToUtf8(std::u16string_view utf16);
 
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string& utf8, char32_t c);
+
 // The number of UTF-16 code units of a UTF-8 text.
 std::size_t Utf16Length(std::string_view utf8);
 

@@ -1,3 +1,4 @@
+// Which label names and which labels describe each field of a stored form.
 #include "ui/label_roles.h"
 
 namespace ui {

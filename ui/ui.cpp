@@ -1,3 +1,5 @@
+// The widget layer's shared parts: the command guard that runs each
+// handler and hands its error to the error display.
 #include "ui/ui.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The message, warning, question and error displays: each builds its box
+// through the application it is given, the error with the full-stop rule.
 #include "app/display/display.h"
 
 #include "firmware/firmware_texts.h"

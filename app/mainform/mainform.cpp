@@ -1,3 +1,6 @@
+// Form1's handlers and working operations: the status line, the type
+// choice, the build through the firmware command with the window as its
+// front end.
 #include "app/mainform/mainform.h"
 
 #include <cstdint>

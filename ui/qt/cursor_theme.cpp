@@ -1,3 +1,5 @@
+// The cursor theme's busy cursor as a still picture, read with libXcursor
+// apart from the Qt back end, whose names Xlib's macros would clash with.
 #include "ui/qt/cursor_theme.h"
 
 #include <X11/Xcursor/Xcursor.h>

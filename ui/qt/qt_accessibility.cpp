@@ -1,3 +1,5 @@
+// What a screen reader learns of the program's windows on Qt: each field's
+// name and description from the form's labels, and the boxes' texts.
 #include "ui/qt/qt_accessibility.h"
 
 #include <QAccessible>
