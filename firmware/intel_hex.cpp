@@ -6,11 +6,14 @@
 #include <cstddef>
 #include <iterator>
 
+#include "message/message.h"
+
 namespace firmware {
 
 namespace {
 
-constexpr std::string_view kLinePrefix = "Zeile ";
+// A line that cannot be read: {line} its number, {reason} why.
+constexpr std::string_view kLineFault = "Zeile {line}: {reason}";
 constexpr std::string_view kNotARecord = "kein Datensatz";
 constexpr std::string_view kWrongLength = "Länge stimmt nicht";
 constexpr std::string_view kWrongChecksum = "Prüfsumme falsch";
@@ -165,7 +168,7 @@ std::variant<HexImage, std::string> DecodeIntelHex(std::string_view text) {
 
     auto read = ReadRecord(line);
     if (const auto* fault = std::get_if<std::string>(&read)) {
-      return std::string(kLinePrefix) + std::to_string(lineNumber) + ": " + *fault;
+      return message::Fill(kLineFault, {{"line", std::to_string(lineNumber)}, {"reason", *fault}});
     }
     const Record& record = std::get<Record>(read);
     const auto value = [&record] {

@@ -315,22 +315,9 @@ namespace {
 // Judges one serial over the entries that name it, in their order.
 class UseJudge {
  public:
-  explicit UseJudge(std::string_view serial) : wanted_(serial::FoldedCase(serial)) {
-    asciiWanted_ = IsAscii(serial);
-  }
+  explicit UseJudge(std::string_view serial) : wanted_(serial::FoldedCase(serial)) {}
   // Whether a ledger's serial is the wanted one without regard to case.
-  bool Wants(std::string_view serial) const {
-    if (asciiWanted_ && IsAscii(serial)) {
-      if (serial.size() != wanted_.size()) return false;
-      for (std::size_t i = 0; i < serial.size(); ++i) {
-        char c = serial[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (static_cast<char16_t>(c) != wanted_[i]) return false;
-      }
-      return true;
-    }
-    return serial::FoldedCase(serial) == wanted_;
-  }
+  bool Wants(std::string_view serial) const { return serial::IsFolded(serial, wanted_); }
   void Take(LedgerEntry&& entry) {
     switch (entry.result) {
       case LedgerResult::Started:
@@ -353,7 +340,6 @@ class UseJudge {
 
  private:
   std::u16string wanted_;
-  bool asciiWanted_ = true;
   std::optional<LedgerEntry> used_;
   // The start of this serial's last build whose end is not recorded yet.
   std::optional<LedgerEntry> open_;

@@ -31,6 +31,9 @@ inline constexpr std::string_view kCannotWriteFile =
 inline constexpr std::string_view kUsbBusUnreadable =
     "Die angeschlossenen USB-Geräte können nicht gelesen werden.";
 
+// Where a USB device is plugged in, on Linux: its bus and its port path.
+inline constexpr std::string_view kUsbLocation = "Bus {bus}, Port {port}";
+
 // Why a USB device's serial is not known.
 inline constexpr std::string_view kNoSerial = "ohne Seriennummer";
 inline constexpr std::string_view kSerialNotReadable = "Seriennummer nicht lesbar";

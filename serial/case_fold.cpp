@@ -28,4 +28,20 @@ std::u16string FoldedCase(std::string_view utf8) {
 
 bool SameSerial(std::string_view a, std::string_view b) { return FoldedCase(a) == FoldedCase(b); }
 
+bool IsFolded(std::string_view utf8, std::u16string_view folded) {
+  // An ASCII byte is one code unit of its own, its upper case ASCII's: a
+  // difference in an ASCII start, or the length of a text that is ASCII
+  // throughout, decides at once.
+  std::size_t i = 0;
+  for (; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x80) break;
+    if (i >= folded.size()) return false;
+    const auto upper = static_cast<char16_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (upper != folded[i]) return false;
+  }
+  if (i == utf8.size()) return utf8.size() == folded.size();
+  return FoldedCase(utf8) == folded;
+}
+
 }  // namespace serial

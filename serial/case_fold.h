@@ -16,6 +16,11 @@ char16_t UpperCase(char16_t unit);
 // by its upper case. Two texts are the same serial when these are equal.
 std::u16string FoldedCase(std::string_view utf8);
 
+// Whether a UTF-8 text is the serial whose FoldedCase is `folded`: an
+// ASCII text is compared byte by byte without a copy, as the ledger's
+// reading needs it for every line.
+bool IsFolded(std::string_view utf8, std::u16string_view folded);
+
 // Whether two UTF-8 texts are the same serial to Windows.
 bool SameSerial(std::string_view a, std::string_view b);
 

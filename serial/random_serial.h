@@ -17,12 +17,14 @@ enum SerialType : int { Decimal = 0, Hexadecimal = 1, Letters = 2, LettersAndDig
 struct SerialTypeName {
   std::string_view name;
   std::string_view holds;
+  // The type's item in the window's choice.
+  std::string_view caption;
 };
 inline constexpr SerialTypeName kSerialTypeNames[] = {
-    {"decimal", ""},
-    {"hex", ""},
-    {"letters", "Großbuchstaben"},
-    {"letters-digits", "Großbuchstaben und Ziffern"},
+    {"decimal", "", "Dezimal"},
+    {"hex", "", "Hexadezimal"},
+    {"letters", "Großbuchstaben", "Zeichen"},
+    {"letters-digits", "Großbuchstaben und Ziffern", "Zeichen und Ziffern"},
 };
 static_assert(std::size(kSerialTypeNames) == LettersAndDigits + 1, "every type has its name");
 

@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::string_view kTooLongText = "(max. 16 Zeichen!)";
 constexpr std::string_view kMissingText = "(noch {missing} Zeichen)";
-constexpr std::string_view kExactText = "(OK)";
 
 }  // namespace
 

@@ -7,6 +7,9 @@
 
 namespace serial {
 
+// The status line of a serial of the right length.
+inline constexpr std::string_view kExactText = "(OK)";
+
 inline constexpr int SerialNumberLength = 16;
 
 enum class SerialLengthState { TooShort, Exact, TooLong };

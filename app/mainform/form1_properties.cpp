@@ -2,9 +2,26 @@
 // The tab orders 0 and 3 belong to the hidden memos, which have no control
 // here (TForm1 keeps their text): the gaps are theirs, and the order of the
 // remaining stops is what counts.
+#include <string>
+#include <vector>
+
 #include "app/mainform/mainform.h"
+#include "serial/random_serial.h"
+#include "serial/serial_check.h"
 
 namespace mainform {
+
+namespace {
+
+// The type choice's items, in the order of the serial types.
+std::vector<std::string> TypeItems() {
+  std::vector<std::string> items;
+  for (const serial::SerialTypeName& type : serial::kSerialTypeNames)
+    items.emplace_back(type.caption);
+  return items;
+}
+
+}  // namespace
 
 const ui::FormProperties& Form1Properties() {
   using ui::ControlKind;
@@ -26,7 +43,7 @@ const ui::FormProperties& Form1Properties() {
               {.name = "Label2",
                .kind = ControlKind::Label,
                .bounds = {88, 8, 21, 13},
-               .text = "(OK)",
+               .text = std::string(serial::kExactText),
                .tabOrder = -1,
                .autoSize = true,
                .describes = "Edit1"},
@@ -40,7 +57,7 @@ const ui::FormProperties& Form1Properties() {
                .bounds = {168, 24, 161, 89},
                .text = " Typ der Seriennummer ",
                .tabOrder = 5,
-               .items = {"Dezimal", "Hexadezimal", "Zeichen", "Zeichen und Ziffern"},
+               .items = TypeItems(),
                .itemIndex = 1},
               {.name = "Button2",
                .kind = ControlKind::Button,

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "message/message.h"
 #include "platform/linux/descriptors.h"
 #include "platform/platform.h"
 #include "platform/platform_texts.h"
@@ -111,7 +112,7 @@ std::vector<UsbDevice> PresentUsbDevices(std::uint16_t vendorId, std::uint16_t p
     }
     const std::string bus = ReadAttribute(device + "busnum", cause).value_or("?");
     const std::string path = ReadAttribute(device + "devpath", cause).value_or(name);
-    usb.location = "Bus " + bus + ", Port " + path;
+    usb.location = message::Fill(kUsbLocation, {{"bus", bus}, {"port", path}});
     found.emplace_back(PlaceKey(bus, path), std::move(usb));
   }
   ::closedir(folder);

@@ -108,7 +108,17 @@ TEST(CaseFold, SameSerialIgnoresCaseAsWindowsDoes) {
   for (const Pair& pair : pairs) {
     EXPECT_EQ(SameSerial(pair.a, pair.b), pair.same) << pair.a << " / " << pair.b;
     EXPECT_EQ(SameSerial(pair.b, pair.a), pair.same) << pair.b << " / " << pair.a;
+    // The ledger's comparison against a serial folded once says the same.
+    EXPECT_EQ(IsFolded(pair.a, FoldedCase(pair.b)), pair.same) << pair.a << " / " << pair.b;
+    EXPECT_EQ(IsFolded(pair.b, FoldedCase(pair.a)), pair.same) << pair.b << " / " << pair.a;
   }
+  // An ASCII start that agrees, then a character beyond ASCII, or a text
+  // longer or shorter than the folded one.
+  EXPECT_TRUE(IsFolded("abcä", FoldedCase("ABCÄ")));
+  EXPECT_FALSE(IsFolded("abcä", FoldedCase("ABCÖ")));
+  EXPECT_FALSE(IsFolded("abcd", FoldedCase("ABC")));
+  EXPECT_FALSE(IsFolded("ab", FoldedCase("ABC")));
+  EXPECT_FALSE(IsFolded("abc", FoldedCase("ABCÄ")));
 }
 
 }  // namespace

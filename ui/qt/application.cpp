@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "message/message.h"
 #include "ui/qt/qt_internal.h"
 #include "ui/qt/qt_ui.h"
 #include "version.h"
@@ -28,23 +29,23 @@ const char kProgramName[] = FT_PROGRAM_NAME;
 
 const char kNoDisplay[] =
     "Keine grafische Anzeige gefunden (DISPLAY und WAYLAND_DISPLAY sind nicht gesetzt).";
-// "Die grafische Anzeige "<name>" kann nicht geöffnet werden."
-const char kDisplayFailed[] = "Die grafische Anzeige \"%s\" kann nicht geöffnet werden.";
+constexpr std::string_view kDisplayFailed =
+    "Die grafische Anzeige \"{display}\" kann nicht geöffnet werden.";
 
 // Qt ends the process with abort() when it cannot open the display. While
 // the application is being made, such a fatal message ends the program
 // instead with our own message and exit code 1.
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type != QtFatalMsg) {
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fputs((message.toLocal8Bit() + '\n').constData(), stderr);
     return;
   }
   const QByteArray display = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
                                  ? qgetenv("DISPLAY")
                                  : qgetenv("WAYLAND_DISPLAY");
-  std::fprintf(stderr, "%s: ", kProgramName);
-  std::fprintf(stderr, kDisplayFailed, display.constData());
-  std::fprintf(stderr, "\n");
+  const std::string text = std::string(kProgramName) + ": " +
+                           message::Fill(kDisplayFailed, {{"display", display.constData()}}) + "\n";
+  std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -163,7 +164,7 @@ namespace ui {
 std::unique_ptr<Application> CreateApplication() { return std::make_unique<qt::QtApplication>(); }
 
 void ReportStartFailure(const std::string& /*caption*/, const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", qt::kProgramName, text.c_str());
+  std::fputs((std::string(qt::kProgramName) + ": " + text + "\n").c_str(), stderr);
 }
 
 }  // namespace ui

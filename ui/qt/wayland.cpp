@@ -120,8 +120,9 @@ class TitleBar final : public QWidget {
     close_->setFocusPolicy(Qt::NoFocus);
     close_->setAutoRaise(true);
     close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this));
-    close_->setToolTip(QStringLiteral("Schließen"));
-    close_->setAccessibleName(QStringLiteral("Schließen"));
+    const QString closeName = QStringLiteral("Schließen");
+    close_->setToolTip(closeName);
+    close_->setAccessibleName(closeName);
     QObject::connect(close_, &QAbstractButton::clicked, &window, [&window] { window.close(); });
     window.installEventFilter(this);
     raise();
