@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Lines({Record(0x0010, 0x00, "SN-0000"), Record(0x000E, 0x00, "xxSN-12"),
                          Record(0x0030, 0x00, "AB"), Record(0x002F, 0x00, "1234"), kEnd}),
                   {{0x000E, "xxSN-1200"}, {0x002F, "1234"}}},
-        ImageCase{"ALaterRecordAtAHigherAddressOverwritesTooWhateverTheOrderOfAddresses",
+        ImageCase{"ALaterRecordOverwritesWhateverTheOrderOfAddresses",
                   Lines({Record(0x000E, 0x00, "xxSN-12"), Record(0x0010, 0x00, "SN-0000"),
                          Record(0x0008, 0x00, "abcdefgh"), kEnd}),
                   {{0x0008, "abcdefghSN-0000"}}},
