@@ -6,7 +6,9 @@
 
 #include "firmware/firmware_creation.h"
 #include "firmware/firmware_texts.h"
+#include "firmware/usb_config_template.h"
 #include "platform/platform.h"
+#include "serial/serial_check.h"
 
 namespace firmware {
 
@@ -49,6 +51,29 @@ std::unique_ptr<FirmwareCommand> Package::Command(FrontEnd& frontEnd,
 
 BusReport Package::LookAtBus(bool record) const {
   return firmware::LookAtBus(folder_, platform::UsbDevicesSource(), record);
+}
+
+std::span<const SerialTypeName> SerialTypes() { return serial::kSerialTypeNames; }
+
+bool IsSerialType(int type) { return serial::IsSerialType(type); }
+
+SerialFieldStatus JudgeSerialField(std::string_view text) {
+  const serial::SerialLengthCheck check = serial::CheckSerialLength(text);
+  serial::SerialStatus status = serial::FormatSerialStatus(check.state, check.missing);
+  return {std::move(status.text), status.colour == serial::StatusColour::Red};
+}
+
+std::string_view RightLengthStatus() { return serial::kExactText; }
+
+const std::string& HeaderTemplate() { return UsbConfigTemplate(); }
+
+StartSettings WindowStartSettings(std::uintptr_t nativeWindow) {
+  return {static_cast<platform::OwnerWindow>(nativeWindow), platform::ScriptConsole::Own};
+}
+
+StartSettings ConsoleStartSettings(bool scriptOutputToError) {
+  return {platform::OwnerWindow::None, scriptOutputToError ? platform::ScriptConsole::SharedToError
+                                                           : platform::ScriptConsole::Shared};
 }
 
 }  // namespace firmware

@@ -1,17 +1,57 @@
-// A firmware package as a front end sees it: where it lies, the new serials
-// it offers, the command that builds its firmware and the look at its bus.
-// The window and the command line reach the core through it.
+// The front ends' face of the core: a firmware package as a front end sees
+// it (where it lies, the new serials it offers, the command that builds its
+// firmware and the look at its bus), and what a window or a command line
+// needs besides (the serial types, the serial field's status line, the
+// header's template, the texts a front end adds, the start settings). The
+// window and the command line include nothing else of the core.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "firmware/firmware_command.h"
+#include "firmware/firmware_texts.h"
+#include "firmware/terminal_line.h"
 #include "firmware/usb_bus.h"
 #include "serial/random_serial.h"
 
 namespace firmware {
+
+// The serial types, in the order of the window's choice: each one's name on
+// the command line, what its serials hold, and its item in the window.
+using serial::SerialTypeName;
+std::span<const SerialTypeName> SerialTypes();
+// The type the window starts with and the command line draws by default.
+inline constexpr int kFirstSerialType = serial::Hexadecimal;
+// Whether an index is one of the types (a radio group without a choice
+// gives another).
+bool IsSerialType(int type);
+
+// The serial field's status line for its text: what it says, and whether
+// the length is wrong (shown in red).
+struct SerialFieldStatus {
+  std::string text;
+  bool wrongLength = false;
+};
+SerialFieldStatus JudgeSerialField(std::string_view text);
+// The status line of a serial of the right length, which the window shows
+// first.
+std::string_view RightLengthStatus();
+
+// The configuration header's text as the program writes it, with its place
+// for the serial: what the window keeps in its hidden memo.
+const std::string& HeaderTemplate();
+
+// How each front end's builds start: the window's, its native window the
+// owner of what the system shows, the script in a console of its own; the
+// command line's, the script in the program's console, its output on
+// standard error where standard output holds the key=value lines.
+StartSettings WindowStartSettings(std::uintptr_t nativeWindow);
+StartSettings ConsoleStartSettings(bool scriptOutputToError);
 
 class Package {
  public:

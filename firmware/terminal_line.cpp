@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "message/message.h"
 #include "serial/utf16.h"
 
 namespace firmware {
@@ -152,5 +153,59 @@ std::string TerminalLine(std::string_view line) {
   }
   return row.Text();
 }
+
+namespace {
+
+// Whether a terminal would not show the character as itself: controls,
+// format and bidi characters, line and paragraph separators, spaces other
+// than the blank, and the fillers and selectors that show as nothing, so
+// that two serials that differ never look alike.
+bool ShownEscaped(char32_t c) {
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kInvisible[] = {
+      {0x0000, 0x001F},   {0x007F, 0x00A0},   {0x00AD, 0x00AD},   {0x034F, 0x034F},
+      {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+      {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},   {0x1680, 0x1680},
+      {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x2000, 0x200F},   {0x2028, 0x202F},
+      {0x205F, 0x206F},   {0x3000, 0x3000},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},
+      {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+      {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0000, 0xE0FFF},
+  };
+  for (const Range& range : kInvisible) {
+    if (c < range.first) return false;
+    if (c <= range.last) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    const char32_t c = serial::NextCodePoint(text, at);
+    const bool invalid = c == 0xFFFD && serial::FirstInvalidUtf8(text.substr(start, at - start)) !=
+                                            std::string_view::npos;
+    if (!invalid && !ShownEscaped(c)) {
+      shown.append(text.substr(start, at - start));
+      continue;
+    }
+    if (invalid || c < 0x80) {
+      shown += "\\x" + message::Hex(static_cast<unsigned char>(text[start]), 2);
+    } else if (c <= 0xFFFF) {
+      shown += "\\u" + message::Hex(c, 4);
+    } else {
+      shown += "\\U" + message::Hex(c, 8);
+    }
+  }
+  return shown;
+}
+
+std::size_t TerminalWidth(std::string_view text) { return serial::Utf16Length(text); }
 
 }  // namespace firmware

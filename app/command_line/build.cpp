@@ -9,11 +9,8 @@
 #include "app/command_line/command_line.h"
 #include "app/command_line/command_line_texts.h"
 #include "app/command_line/console.h"
-#include "firmware/firmware_command.h"
-#include "firmware/firmware_texts.h"
 #include "firmware/package.h"
 #include "platform/platform.h"
-#include "serial/random_serial.h"
 
 namespace commandline {
 
@@ -94,10 +91,8 @@ int Build(firmware::Package& package, const Request& request) {
   // alone.
   const StandardStream lines = request.keyValue ? StandardStream::Error : StandardStream::Output;
   ConsoleFrontEnd console(request.reuse, lines);
-  const std::unique_ptr<firmware::FirmwareCommand> command = package.Command(
-      console,
-      {platform::OwnerWindow::None, request.keyValue ? platform::ScriptConsole::SharedToError
-                                                     : platform::ScriptConsole::Shared});
+  const std::unique_ptr<firmware::FirmwareCommand> command =
+      package.Command(console, firmware::ConsoleStartSettings(request.keyValue));
   // A signal or a closed console ends the build the way closing the window
   // does: the script is ended and awaited, the outcome recorded; then the
   // program ends as it was asked to. One that comes before the build keeps
@@ -105,7 +100,7 @@ int Build(firmware::Package& package, const Request& request) {
   platform::DeferEndRequests([&command] { command->Abandon(); });
   // A random serial is judged by the command under the package's lock, in
   // its one pass over the ledger, and drawn again while the ledger holds it.
-  const int type = request.randomType.value_or(serial::Hexadecimal);
+  const int type = request.randomType.value_or(firmware::kFirstSerialType);
   const firmware::FirmwareCommand::Redraw redraw =
       request.serial ? firmware::FirmwareCommand::Redraw() : package.Redrawing(type);
   const std::string serial = request.serial ? *request.serial : package.NewSerial(type);

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "app/command_line/command_line_texts.h"
-#include "firmware/firmware_texts.h"
+#include "firmware/package.h"
 #include "message/message.h"
 #include "platform/platform.h"
 #include "platform/platform_texts.h"
-#include "serial/random_serial.h"
 
 namespace commandline {
 
@@ -21,9 +20,10 @@ namespace {
 // holds)", with `separator` between them and " oder " before the last.
 std::string TypeList(bool described, std::string_view separator) {
   std::string list;
-  const std::size_t count = std::size(serial::kSerialTypeNames);
+  const auto types = firmware::SerialTypes();
+  const std::size_t count = types.size();
   for (std::size_t i = 0; i < count; ++i) {
-    const serial::SerialTypeName& type = serial::kSerialTypeNames[i];
+    const firmware::SerialTypeName& type = types[i];
     if (i != 0) list += i + 1 == count && described ? " oder " : separator;
     list += type.name;
     if (described && !type.holds.empty()) list += " (" + std::string(type.holds) + ")";

@@ -8,8 +8,8 @@
 #include "app/command_line/command_line.h"
 #include "app/command_line/command_line_texts.h"
 #include "app/command_line/console.h"
+#include "firmware/package.h"
 #include "message/message.h"
-#include "serial/random_serial.h"
 
 namespace commandline {
 
@@ -218,8 +218,8 @@ Request Parse(const std::vector<std::string>& arguments) {
           request.serial = *value;
           break;
         }
-        for (int type = 0; type < static_cast<int>(std::size(serial::kSerialTypeNames)); ++type) {
-          if (*value == serial::kSerialTypeNames[type].name) request.randomType = type;
+        for (int type = 0; type < static_cast<int>(firmware::SerialTypes().size()); ++type) {
+          if (*value == firmware::SerialTypes()[type].name) request.randomType = type;
         }
         if (!request.randomType) {
           return refuse(Text(kUnknownType, {{"name", *value}}));

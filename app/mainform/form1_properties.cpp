@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "app/mainform/mainform.h"
-#include "serial/random_serial.h"
-#include "serial/serial_check.h"
+#include "firmware/package.h"
 
 namespace mainform {
 
@@ -16,7 +15,7 @@ namespace {
 // The type choice's items, in the order of the serial types.
 std::vector<std::string> TypeItems() {
   std::vector<std::string> items;
-  for (const serial::SerialTypeName& type : serial::kSerialTypeNames)
+  for (const firmware::SerialTypeName& type : firmware::SerialTypes())
     items.emplace_back(type.caption);
   return items;
 }
@@ -43,7 +42,7 @@ const ui::FormProperties& Form1Properties() {
               {.name = "Label2",
                .kind = ControlKind::Label,
                .bounds = {88, 8, 21, 13},
-               .text = std::string(serial::kExactText),
+               .text = std::string(firmware::RightLengthStatus()),
                .tabOrder = -1,
                .autoSize = true,
                .describes = "Edit1"},

@@ -7,11 +7,6 @@
 #include <stdexcept>
 
 #include "app/display/display.h"
-#include "firmware/firmware_texts.h"
-#include "firmware/usb_config_template.h"
-#include "platform/platform.h"
-#include "serial/random_serial.h"
-#include "serial/serial_check.h"
 #include "ui/command_guard.h"
 
 namespace mainform {
@@ -82,7 +77,7 @@ TForm1::TForm1(ui::Application& application, std::string programFolder)
     : application_(application),
       window_(application.CreateForm(Form1Properties())),
       package_(std::move(programFolder)),
-      Memo1(firmware::UsbConfigTemplate()),
+      Memo1(firmware::HeaderTemplate()),
       Button1(&window_->Get<ui::Button>("Button1")),
       Edit1(&window_->Get<ui::Edit>("Edit1")),
       Label1(&window_->Get<ui::Label>("Label1")),
@@ -92,9 +87,8 @@ TForm1::TForm1(ui::Application& application, std::string programFolder)
       RadioGroup1(&window_->Get<ui::RadioGroup>("RadioGroup1")) {
   commandWindow_ = std::make_unique<CommandWindow>(*this);
   // The form's window owns what the system shows while the script starts.
-  const firmware::StartSettings settings{
-      static_cast<platform::OwnerWindow>(static_cast<std::uintptr_t>(window_->NativeHandle())),
-      platform::ScriptConsole::Own};
+  const firmware::StartSettings settings =
+      firmware::WindowStartSettings(static_cast<std::uintptr_t>(window_->NativeHandle()));
   command_ = package_.Command(*commandWindow_, settings);
   Button1->OnClick = [this] { Button1Click(Button1); };
   Edit1->OnChange = [this] { Edit1Change(Edit1); };
@@ -117,7 +111,7 @@ void TForm1::SetSerialNumber(const std::string& serial) {
 
 void TForm1::GenerateRandomSN() {
   const int type = RadioGroup1->ItemIndex();
-  if (!serial::IsSerialType(type)) return;
+  if (!firmware::IsSerialType(type)) return;
   // The press judges it under the package's lock and draws again there when
   // the ledger holds it.
   drawn_ = package_.NewSerial(type);
@@ -138,7 +132,7 @@ void TForm1::Button1Click(ui::Control* /*Sender*/) {
   // A serial drawn by the window, not typed, is never offered when used.
   firmware::FirmwareCommand::Redraw redraw;
   const int type = RadioGroup1->ItemIndex();
-  if (serial == drawn_ && serial::IsSerialType(type)) redraw = package_.Redrawing(type);
+  if (serial == drawn_ && firmware::IsSerialType(type)) redraw = package_.Redrawing(type);
   // However the press ends (an error raised to the guard among them), the
   // window takes commands again and no run is left holding the package.
   struct Held {
@@ -163,10 +157,9 @@ void TForm1::Button1Click(ui::Control* /*Sender*/) {
 }
 
 void TForm1::Edit1Change(ui::Control* /*Sender*/) {
-  const auto check = serial::CheckSerialLength(Edit1->Text());
-  const auto status = serial::FormatSerialStatus(check.state, check.missing);
+  const firmware::SerialFieldStatus status = firmware::JudgeSerialField(Edit1->Text());
   Label2->SetCaption(status.text);
-  Label2->SetFontColor(status.colour == serial::StatusColour::Red ? ui::clRed : ui::clBlack);
+  Label2->SetFontColor(status.wrongLength ? ui::clRed : ui::clBlack);
 }
 
 void TForm1::Button2Click(ui::Control* /*Sender*/) { GenerateRandomSN(); }

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "firmware/firmware_command.h"
 #include "firmware/package.h"
 #include "ui/ui.h"
 
