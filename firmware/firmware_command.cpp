@@ -186,7 +186,7 @@ bool FirmwareCommand::AdmitSerial(const std::string& serial, const Redraw& redra
     // A header that says nothing of the identity is replaced by this build.
   }
   try {
-    plugged = PluggedInterfaces(identities, settings_.usbDevices);
+    plugged = PluggedInterfaces(identities, platform::UsbDevicesSource());
   } catch (const platform::Error&) {
   }
   // A few draws suffice unless a type's serials are nearly all used up.

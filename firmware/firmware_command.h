@@ -77,8 +77,6 @@ struct StartSettings {
   platform::ScriptConsole console = platform::ScriptConsole::Own;
   // The time for the ledger and for telling new files from old ones.
   std::int64_t (*clock)() = &platform::UtcNow;
-  // Where the interfaces plugged in now are listed (platform::PresentUsbDevices).
-  std::string usbDevices = platform::UsbDevicesSource();
 };
 
 class FirmwareCommand;

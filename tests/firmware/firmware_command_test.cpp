@@ -962,8 +962,8 @@ TEST_F(FirmwareCommandTest, ASerialThatAnInterfacePluggedInHasIsAskedAboutOrDraw
             .manufacturer = "www.fischl.de",
             .product = "USBasp",
             .serial = "ZZZZZZZZZZZZZZZZ"});
+  const testsupport::UsbTree::Plugged onTheBus(tree);
   StartSettings settings;
-  settings.usbDevices = tree.Source();
   {
     SCOPED_TRACE("typed, and Nein");
     RecordingFrontEnd told;
@@ -1011,8 +1011,8 @@ TEST_F(FirmwareCommandTest, AnInterfaceOfTheHeadersIdentityIsOursAsForTheLookAtT
   tree.Add({.place = "1-3", .serial = "TEMPLATETEMPLATE"});
   tree.Add(
       {.place = "1-4", .manufacturer = "ab", .product = "USBasp", .serial = "OTHEROTHEROTHER1"});
+  const testsupport::UsbTree::Plugged onTheBus(tree);
   StartSettings settings;
-  settings.usbDevices = tree.Source();
   for (const char* serial : {"ABCDEFGH12345678", "TEMPLATETEMPLATE"}) {
     SCOPED_TRACE(serial);
     RecordingFrontEnd told;

@@ -1,13 +1,41 @@
 #include "tests/support/usb_tree.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace testsupport {
 
-UsbTree::UsbTree() : folder_("usb-devices") {}
+UsbTree::UsbTree() : root_("sysfs"), folder_(root_ / "bus/usb/devices/") { MakeFolder(folder_); }
+
+UsbTree::Plugged::Plugged(const UsbTree& tree) {
+  const char* before = std::getenv("SYSFS_PATH");
+  if (before != nullptr) before_ = before;
+  hadOne_ = before != nullptr;
+  Set(tree.root_.Path());
+}
+
+UsbTree::Plugged::~Plugged() {
+  if (hadOne_) {
+    Set(before_);
+  } else {
+    Set("");
+  }
+}
+
+void UsbTree::Plugged::Set(const std::string& value) {
+#ifdef _WIN32
+  ::_putenv_s("SYSFS_PATH", value.c_str());
+#else
+  if (value.empty()) {
+    ::unsetenv("SYSFS_PATH");
+  } else {
+    ::setenv("SYSFS_PATH", value.c_str(), 1);
+  }
+#endif
+}
 
 void UsbTree::Add(const FakeUsbDevice& device) const {
-  const std::string folder = folder_ / device.place + "/";
+  const std::string folder = folder_ + device.place + "/";
   MakeFolder(folder);
   auto write = [&folder](std::string_view name, const std::optional<std::string>& value) {
     if (value) WriteFileBytes(folder + std::string(name), *value + "\n");
@@ -23,13 +51,13 @@ void UsbTree::Add(const FakeUsbDevice& device) const {
 }
 
 void UsbTree::AddInterface(std::string_view place) const {
-  const std::string folder = folder_ / place + "/";
+  const std::string folder = folder_ + std::string(place) + "/";
   MakeFolder(folder);
   WriteFileBytes(folder + "bInterfaceNumber", "00\n");
 }
 
 void UsbTree::MakeUnreadable(std::string_view place, std::string_view attribute) const {
-  const std::string path = folder_ / place + "/" + std::string(attribute);
+  const std::string path = folder_ + std::string(place) + "/" + std::string(attribute);
   std::filesystem::remove(FsPath(path));
   MakeFolder(path);
 }

@@ -32,10 +32,26 @@ class UsbTree {
   // folder where the file should be.
   void MakeUnreadable(std::string_view place, std::string_view attribute) const;
   // The devices folder, with its separator.
-  const std::string& Source() const { return folder_.Path(); }
+  const std::string& Source() const { return folder_; }
+
+  // While it lives, the program's look at the bus (SYSFS_PATH) sees this
+  // tree, as the command-line tests give it to the program.
+  class Plugged {
+   public:
+    explicit Plugged(const UsbTree& tree);
+    Plugged(const Plugged&) = delete;
+    Plugged& operator=(const Plugged&) = delete;
+    ~Plugged();
+
+   private:
+    static void Set(const std::string& value);
+    std::string before_;
+    bool hadOne_ = false;
+  };
 
  private:
-  TempFolder folder_;
+  TempFolder root_;
+  std::string folder_;
 };
 
 }  // namespace testsupport
