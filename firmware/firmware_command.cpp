@@ -72,20 +72,20 @@ FirmwareCommand& AdmittedRun::Command() const {
   return **command_;
 }
 
-void AdmittedRun::LetGo() noexcept {
-  if (command_ && *command_ != nullptr) (*command_)->LetGo();
+void AdmittedRun::Release() noexcept {
+  if (command_ && *command_ != nullptr) (*command_)->Release();
   command_.reset();
 }
 
 AdmittedRun& AdmittedRun::operator=(AdmittedRun&& other) noexcept {
   if (this != &other) {
-    LetGo();
+    Release();
     command_ = std::move(other.command_);
   }
   return *this;
 }
 
-AdmittedRun::~AdmittedRun() { LetGo(); }
+AdmittedRun::~AdmittedRun() { Release(); }
 
 const std::string& AdmittedRun::Serial() const { return Command().serial_; }
 
@@ -97,7 +97,7 @@ std::optional<AdmittedRun::HeaderWritten> AdmittedRun::WriteHeader() && {
   try {
     header = command.WriteHeader();
   } catch (...) {
-    command.LetGo();
+    command.Release();
     throw;
   }
   if (!header) return std::nullopt;
@@ -111,7 +111,7 @@ Outcome AdmittedRun::HeaderWritten::Build() && {
   try {
     return command.Build();
   } catch (...) {
-    command.LetGo();
+    command.Release();
     throw;
   }
 }
@@ -131,14 +131,14 @@ Admission FirmwareCommand::Admit(const std::string& serial, const Redraw& redraw
   return {AdmittedRun(self_), Outcome::Running};
 }
 
-void FirmwareCommand::LetGo() {
+void FirmwareCommand::Release() {
   lock_.reset();
   ledger_.reset();
   admitted_ = false;
 }
 
 bool FirmwareCommand::AdmitSerial(const std::string& serial, const Redraw& redraw) {
-  LetGo();
+  Release();
   firmware_.reset();
   serial_ = serial;
   if (serial::FirstInvalidUtf8(serial) != std::string_view::npos) {
@@ -314,7 +314,7 @@ Outcome FirmwareCommand::Build() {
   {
     const std::lock_guard<std::mutex> hold(abandonMutex_);
     if (abandoned_) {
-      LetGo();
+      Release();
       outcome_ = Outcome::Abandoned;
       return outcome_;
     }
@@ -366,7 +366,7 @@ Outcome FirmwareCommand::Build() {
   }
   frontEnd_.BuildEnded();
   const auto abandon = [this] {
-    LetGo();
+    Release();
     outcome_ = Outcome::Abandoned;
     return outcome_;
   };
@@ -435,21 +435,21 @@ Outcome FirmwareCommand::Build() {
 }
 
 Outcome FirmwareCommand::EndWithMessage(Outcome outcome, std::string_view text) {
-  LetGo();
+  Release();
   outcome_ = outcome;
   frontEnd_.ShowMessage(std::string(text));
   return outcome;
 }
 
 Outcome FirmwareCommand::EndWithWarning(Outcome outcome, std::string_view text) {
-  LetGo();
+  Release();
   outcome_ = outcome;
   frontEnd_.ShowWarning(std::string(text));
   return outcome;
 }
 
 Outcome FirmwareCommand::EndWithError(Outcome outcome, std::string_view text) {
-  LetGo();
+  Release();
   outcome_ = outcome;
   frontEnd_.ShowError(std::string(text));
   return outcome;

@@ -114,7 +114,7 @@ class AdmittedRun {
   // used up, moved from, or whose command is gone.
   FirmwareCommand& Command() const;
   // Lets the package go where this run still holds it.
-  void LetGo() noexcept;
+  void Release() noexcept;
   Link command_;
 };
 
@@ -198,7 +198,7 @@ class FirmwareCommand {
   std::optional<std::string> WriteHeader();
   Outcome Build();
   // Lets the package go: the lock, and the ledger read under it.
-  void LetGo();
+  void Release();
   // Ends the run: the package is let go first (a box left open holds no
   // other build back), then the front end is told.
   Outcome EndWithMessage(Outcome outcome, std::string_view text);

@@ -313,9 +313,9 @@ class LedgerScan {
 namespace {
 
 // Judges one serial over the entries that name it, in their order.
-class UseJudge {
+class SerialUsage {
  public:
-  explicit UseJudge(std::string_view serial) : wanted_(serial::FoldedCase(serial)) {}
+  explicit SerialUsage(std::string_view serial) : wanted_(serial::FoldedCase(serial)) {}
   // Whether a ledger's serial is the wanted one without regard to case.
   bool Wants(std::string_view serial) const { return serial::IsFolded(serial, wanted_); }
   void Take(LedgerEntry&& entry) {
@@ -346,30 +346,30 @@ class UseJudge {
 };
 
 // Judges several serials in the one pass.
-class UseJudges {
+class SerialUsages {
  public:
-  explicit UseJudges(const std::vector<std::string>& serials) {
+  explicit SerialUsages(const std::vector<std::string>& serials) {
     judges_.reserve(serials.size());
     for (const std::string& serial : serials) judges_.emplace_back(serial);
   }
   bool Wants(std::string_view serial) const {
     return std::any_of(judges_.begin(), judges_.end(),
-                       [serial](const UseJudge& judge) { return judge.Wants(serial); });
+                       [serial](const SerialUsage& judge) { return judge.Wants(serial); });
   }
   void Take(LedgerEntry&& entry) {
-    for (UseJudge& judge : judges_) {
+    for (SerialUsage& judge : judges_) {
       if (judge.Wants(entry.serial)) judge.Take(LedgerEntry(entry));
     }
   }
   std::vector<std::optional<LedgerEntry>> Used() {
     std::vector<std::optional<LedgerEntry>> used;
     used.reserve(judges_.size());
-    for (UseJudge& judge : judges_) used.push_back(judge.Used());
+    for (SerialUsage& judge : judges_) used.push_back(judge.Used());
     return used;
   }
 
  private:
-  std::vector<UseJudge> judges_;
+  std::vector<SerialUsage> judges_;
 };
 
 // Every entry, in their order.
@@ -408,7 +408,7 @@ Ledger Ledger::Read(const std::string& packageFolder, std::string_view serial) {
 Ledger Ledger::Read(const std::string& packageFolder, const std::vector<std::string>& serials) {
   Ledger ledger;
   ledger.path_ = LedgerPath(packageFolder);
-  UseJudges judges(serials);
+  SerialUsages judges(serials);
   ledger.tail_ = Scan(ledger.path_, judges);
   ledger.used_ = judges.Used();
   return ledger;
@@ -418,7 +418,7 @@ Ledger Ledger::Parse(std::string_view text, std::string path, std::string_view s
   Ledger ledger;
   ledger.path_ = std::move(path);
   // One sink type for every judgement keeps one scanner in the program.
-  UseJudges judges({std::string(serial)});
+  SerialUsages judges({std::string(serial)});
   ledger.tail_ = Scan(ledger.path_, judges, &text);
   ledger.used_ = judges.Used();
   return ledger;

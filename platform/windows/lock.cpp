@@ -44,7 +44,7 @@ SRWLOCK heldLock = SRWLOCK_INIT;
 PackageLock::Native* held = nullptr;
 
 // Adds the package to those held, or answers false when it is held already.
-bool Hold(PackageLock::Native* native) {
+bool NoteHeld(PackageLock::Native* native) {
   ::AcquireSRWLockExclusive(&heldLock);
   bool free = true;
   for (auto* other = held; other != nullptr; other = other->next) {
@@ -58,7 +58,7 @@ bool Hold(PackageLock::Native* native) {
   return free;
 }
 
-void LetGo(PackageLock::Native* native) {
+void ForgetHeld(PackageLock::Native* native) {
   ::AcquireSRWLockExclusive(&heldLock);
   for (auto** link = &held; *link != nullptr; link = &(*link)->next) {
     if (*link == native) {
@@ -84,7 +84,7 @@ PackageLock::Native::~Native() {
     ::ReleaseMutex(mutex);
     ::CloseHandle(mutex);
   }
-  LetGo(this);
+  ForgetHeld(this);
 }
 
 void PackageLock::Delete::operator()(Native* native) const noexcept { delete native; }
@@ -117,7 +117,7 @@ std::optional<PackageLock> PackageLock::TryAcquire(const std::string& folder) {
     ::wsprintfW(native->name, L"Local\\VarelumenFirmwaretool-%08lX%08lX",
                 static_cast<unsigned long>(hash >> 32), static_cast<unsigned long>(hash));
   }
-  if (!Hold(native.get())) return std::nullopt;
+  if (!NoteHeld(native.get())) return std::nullopt;
   // Without a mutex to be had (a name taken by another kind of object) the
   // lock file below holds the package alone; it reaches every instance.
   if (HANDLE mutex = ::CreateMutexW(nullptr, FALSE, native->name); mutex != nullptr) {
