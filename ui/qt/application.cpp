@@ -37,15 +37,14 @@ constexpr std::string_view kDisplayFailed =
 // instead with our own message and exit code 1.
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type != QtFatalMsg) {
-    std::fputs((message.toLocal8Bit() + '\n').constData(), stderr);
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     return;
   }
   const QByteArray display = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
                                  ? qgetenv("DISPLAY")
                                  : qgetenv("WAYLAND_DISPLAY");
-  const std::string text = std::string(kProgramName) + ": " +
-                           message::Fill(kDisplayFailed, {{"display", display.constData()}}) + "\n";
-  std::fputs(text.c_str(), stderr);
+  const std::string text = message::Fill(kDisplayFailed, {{"display", display.constData()}});
+  std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
   std::fflush(stderr);
   std::_Exit(1);
 }
@@ -164,7 +163,7 @@ namespace ui {
 std::unique_ptr<Application> CreateApplication() { return std::make_unique<qt::QtApplication>(); }
 
 void ReportStartFailure(const std::string& /*caption*/, const std::string& text) {
-  std::fputs((std::string(qt::kProgramName) + ": " + text + "\n").c_str(), stderr);
+  std::fprintf(stderr, "%s: %s\n", qt::kProgramName, text.c_str());
 }
 
 }  // namespace ui
