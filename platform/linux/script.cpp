@@ -2,6 +2,7 @@
 // supervisor, the leader of the script's process group, which ends the
 // group when the program is gone; its output read through a pipe, its end
 // watched through pidfd, and every process it starts awaited.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -16,6 +17,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -125,6 +128,40 @@ void CloseAllBut(int first, const int* keep, int count) {
   ::_exit(127);
 }
 
+// Whether a process of the group still runs. A member that has ended but
+// is not yet reaped (by init, which may take its time) runs no more.
+bool GroupHasLiveMembers(pid_t group) {
+  if (::kill(-group, 0) != 0 && errno != EPERM) return false;
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return true;
+  bool live = false;
+  while (const dirent* entry = ::readdir(processes)) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    const int fd = ::openat(::dirfd(processes), (std::string(entry->d_name) + "/stat").c_str(),
+                            O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char stat[512];
+    const ssize_t got = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    if (got <= 0) continue;
+    stat[got] = '\0';
+    // "pid (name) state ppid pgrp ...": the name may hold blanks and
+    // parentheses, so the fields are read after its last ')'.
+    const char* fields = std::strrchr(stat, ')');
+    char state = 0;
+    long ppid = 0;
+    long pgrp = 0;
+    if (fields == nullptr || std::sscanf(fields + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3)
+      continue;
+    if (pgrp == group && state != 'Z' && state != 'X') {
+      live = true;
+      break;
+    }
+  }
+  ::closedir(processes);
+  return live;
+}
+
 // The terminal's foreground back to the program's own process group.
 void TakeTerminalBack(int terminal) {
   // Asked from a background group: SIGTTOU would stop the program.
@@ -203,7 +240,7 @@ ScriptOutcome StartedScript::Wait(const std::function<void(std::string_view)>& o
   for (;;) {
     {
       const std::lock_guard<std::mutex> hold(native_->reaping);
-      const bool groupAlive = ::kill(-native_->pid, 0) == 0 || errno == EPERM;
+      const bool groupAlive = GroupHasLiveMembers(native_->pid);
       if (!groupAlive && (!heldOpen || native_->forced)) {
         native_->reaped = true;
         break;
