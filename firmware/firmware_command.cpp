@@ -379,8 +379,7 @@ Outcome FirmwareCommand::Build() {
     const std::lock_guard<std::mutex> hold(abandonMutex_);
     brokenOff = abandoned_;
   }
-  const bool failed = BuildFailureMessage(shared->outcome, scriptName, {}, brokenOff).has_value();
-  if (failed) {
+  if (BuildFailed(shared->outcome, brokenOff)) {
     // Whatever ended the script (its status, a signal, the program's end,
     // the death of its shell or supervisor), what it left is the evidence:
     // a firmware with the serial may be on a board already, and keeps the

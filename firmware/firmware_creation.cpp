@@ -114,11 +114,15 @@ std::optional<std::string> ProgramFolderMessage(const std::string& programFolder
   return Message(kFolderRefusal, {{"folder", programFolder}, {"character", character}});
 }
 
+bool BuildFailed(const platform::ScriptOutcome& outcome, bool brokenOff) {
+  return brokenOff || outcome.end != platform::ScriptOutcome::End::Exited || outcome.status != 0;
+}
+
 std::optional<std::string> BuildFailureMessage(const platform::ScriptOutcome& outcome,
                                                std::string_view scriptName,
                                                std::string_view leftBehind, bool brokenOff) {
   using End = platform::ScriptOutcome::End;
-  if (outcome.end == End::Exited && outcome.status == 0 && !brokenOff) return std::nullopt;
+  if (!BuildFailed(outcome, brokenOff)) return std::nullopt;
   // Windows' own status codes read best in hexadecimal (0xC000013A).
   const std::string status = outcome.end != End::Killed && outcome.status > 0xFFFF
                                  ? "0x" + message::Hex(outcome.status, 8)

@@ -54,6 +54,10 @@ std::optional<std::string> ForbiddenCharacterMessage(std::string_view serial);
 // interpreter would change on the way to the script; nullopt when it is safe.
 std::optional<std::string> ProgramFolderMessage(const std::string& programFolder);
 
+// Whether the build failed: the script ended otherwise than with status 0,
+// or the user broke the build off, whatever status it returned.
+bool BuildFailed(const platform::ScriptOutcome& outcome, bool brokenOff = false);
+
 // nullopt for a build that ended with exit status 0; otherwise the message
 // naming the script, how it ended and the last lines of its output, each as
 // TerminalLine shows it. `leftBehind`, where not empty, is the sentence

@@ -23,12 +23,7 @@ std::optional<std::string> NameFromAnsi(std::string_view bytes) {
   for (const char c : bytes) {
     const auto code = static_cast<unsigned char>(c);
     if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return std::nullopt;
-    if (code < 0x80) {
-      name += c;
-    } else {
-      name += static_cast<char>(0xC0 | (code >> 6));
-      name += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    serial::AppendUtf8(name, code);
   }
   return name;
 }
