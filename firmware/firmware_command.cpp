@@ -172,7 +172,8 @@ bool FirmwareCommand::AdmitSerial(const std::string& serial, const Redraw& redra
   // its own under it, nor records a serial meanwhile. The ledger is read
   // under it, once; a used serial is asked about with the package let go,
   // so that an open question holds back no other build, and judged again
-  // by the ledger as it is then.
+  // by the ledger as it is then: what was appended meanwhile is read on top
+  // of the first reading.
   reuseConfirmed_ = false;
   // A serial that an interface plugged in now has is as used as one that the
   // ledger holds. Where the bus cannot be read, the ledger alone judges.
@@ -204,8 +205,7 @@ bool FirmwareCommand::AdmitSerial(const std::string& serial, const Redraw& redra
         return false;
       }
     }
-    ledger_ = ReadTheLedger();
-    if (!ledger_) return false;
+    if (!ReadTheLedger()) return false;
     const platform::UsbDevice* pluggedIn = InterfaceWithSerial(plugged, serial_);
     if ((ledger_->Used() == nullptr && pluggedIn == nullptr) || reuseConfirmed_) break;
     if (redraw && draws++ < 1000) {
@@ -218,17 +218,24 @@ bool FirmwareCommand::AdmitSerial(const std::string& serial, const Redraw& redra
   return true;
 }
 
-std::optional<Ledger> FirmwareCommand::ReadTheLedger() {
+bool FirmwareCommand::ReadTheLedger() {
   try {
-    Ledger ledger = Ledger::Read(folder_, serial_);
+    if (ledger_ && ledgerSerial_ == serial_) {
+      ledger_->Update();
+    } else {
+      ledger_ = Ledger::Read(folder_, serial_);
+      ledgerSerial_ = serial_;
+    }
     CheckLedgerAppendable(folder_);
-    return ledger;
+    return true;
   } catch (const LedgerError& error) {
+    ledger_.reset();
     EndWithError(Outcome::LedgerBroken, error.what());
   } catch (const platform::Error& error) {
+    ledger_.reset();
     EndWithError(Outcome::NotRecorded, Message(kLedgerNotWritable, {{"cause", error.what()}}));
   }
-  return std::nullopt;
+  return false;
 }
 
 bool FirmwareCommand::MayUse(const Ledger& ledger, const platform::UsbDevice* pluggedIn) {

@@ -204,9 +204,10 @@ class FirmwareCommand {
   Outcome EndWithMessage(Outcome outcome, std::string_view text);
   Outcome EndWithWarning(Outcome outcome, std::string_view text);
   Outcome EndWithError(Outcome outcome, std::string_view text);
-  // The ledger, checked to take a line, or nullopt once the run has ended
-  // with its error.
-  std::optional<Ledger> ReadTheLedger();
+  // Reads the ledger for the serial into ledger_ (on a second look, only
+  // what was appended since the first) and checks that it takes a line;
+  // false once the run has ended with its error.
+  bool ReadTheLedger();
   // Whether the serial may be built: new, or its reuse confirmed.
   bool MayUse(const Ledger& ledger, const platform::UsbDevice* pluggedIn);
   // Adds the outcome of the build to the ledger; false when it could not.
@@ -226,6 +227,7 @@ class FirmwareCommand {
   bool admitted_ = false;
   std::optional<platform::PackageLock> lock_;
   std::optional<Ledger> ledger_;
+  std::string ledgerSerial_;  // the serial ledger_ judges
   std::optional<FoundFirmware> firmware_;
   bool reuseConfirmed_ = false;
   // The running script's wait, shared with the thread that waits and with

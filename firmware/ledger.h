@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,11 @@ std::string_view ResultWord(LedgerResult result);
 // that serial used: memory stays the same whatever the ledger's length.
 class Ledger {
  public:
+  Ledger();
+  ~Ledger();
+  Ledger(Ledger&&) noexcept;
+  Ledger& operator=(Ledger&&) noexcept;
+
   // Reads the package's ledger, judging `serial`; none yet is an empty one.
   // Throws LedgerError when it cannot be read (also when it is no regular
   // file) or has a line that is no entry, or is not UTF-8.
@@ -73,6 +79,14 @@ class Ledger {
     return which < used_.size() && used_[which] ? &*used_[which] : nullptr;
   }
 
+  // Reads what was appended to the file since it was read (or last
+  // updated), judging the same serials, so that a second look under the
+  // lock costs what was added, not the whole ledger again. Where the file
+  // is no longer the one that was read (shorter, or its first or last bytes
+  // read differ) it is read again whole. The same errors as Read; nothing
+  // for a ledger parsed from a text.
+  void Update();
+
   // Appends the entry's line, flushed to the disk; first the byte order
   // mark and the heading where the file is new, empty or holds only the
   // mark, and the line end that a last line was left without. Throws
@@ -80,12 +94,19 @@ class Ledger {
   void Append(const LedgerEntry& entry);
 
  private:
-  template <typename Sink>
-  friend class LedgerScan;
+  template <typename Derived>
+  friend class RecordReader;
   enum class Tail { New, NeedsHeading, Complete, EndsInCarriageReturn, EndsWithoutLineEnd };
+  struct Reading;
+  void ReadWhole();
+  void Judge();
+
   std::string path_;
+  std::vector<std::string> serials_;
   std::vector<std::optional<LedgerEntry>> used_;
   Tail tail_ = Tail::New;
+  // Where Read got to; none for a ledger parsed from a text.
+  std::unique_ptr<Reading> reading_;
 };
 
 // Whether a line can be added to the package's ledger now: it is a file

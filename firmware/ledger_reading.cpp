@@ -131,15 +131,17 @@ FT_FOR_SPEED bool SplitPlain(std::string_view line, std::string_view* fields, st
 
 }  // namespace
 
-// Reads a ledger's bytes piece by piece as a spreadsheet reads them (RFC
-// 4180 with ";"): a quoted field may hold ";", quotes doubled, and line
-// breaks; CR LF, LF and a lone CR at the very end end a record. It keeps
-// only the line being read; each entry that `sink` wants (Wants(serial))
-// goes to it (Take(entry)).
-template <typename Sink>
-class LedgerScan {
+// Splits a ledger's bytes, fed piece by piece, into records as a
+// spreadsheet reads them (RFC 4180 with ";"): a quoted field may hold ";",
+// quotes doubled, and line breaks; CR LF, LF and a lone CR at the very end
+// end a record. It keeps only the line being read, and hands each record to
+// Derived::Record(fields, count, line number). A copy goes on from where
+// the original was: Finish on a copy tells what the bytes so far hold,
+// while the original can still be fed what is appended later.
+template <typename Derived>
+class RecordReader {
  public:
-  LedgerScan(std::string path, Sink& sink) : path_(std::move(path)), sink_(sink) {}
+  explicit RecordReader(std::string path) : path_(std::move(path)) {}
 
   void Feed(std::string_view piece) {
     if (first_) {
@@ -181,6 +183,9 @@ class LedgerScan {
                            : Ledger::Tail::EndsWithoutLineEnd;
   }
 
+ protected:
+  const std::string& Path() const { return path_; }
+
  private:
   // One physical line, without its LF (`ended` false for the last one
   // when the file does not end in LF).
@@ -198,7 +203,7 @@ class LedgerScan {
         if (nul) Broken(path_, lineNumber_, kLedgerNul);
         if (!ascii && serial::FirstInvalidUtf8(line) != std::string_view::npos)
           Broken(path_, lineNumber_, kLedgerNotUtf8);
-        Record(fields, count, lineNumber_);
+        static_cast<Derived*>(this)->Record(fields, count, lineNumber_);
         return;
       }
     }
@@ -242,35 +247,63 @@ class LedgerScan {
   }
 
   void EndRecord() {
-    views_.assign(fields_.begin(), fields_.end());
-    Record(views_.data(), views_.size(), recordLine_);
+    std::vector<std::string_view> views(fields_.begin(), fields_.end());
+    static_cast<Derived*>(this)->Record(views.data(), views.size(), recordLine_);
     fields_.clear();
   }
 
+  std::string path_;
+  bool first_ = true;
+  bool markSeen_ = false;
+  bool any_ = false;
+  char last_ = 0;
+  std::string carry_;  // a line that goes on in the next piece
+  std::size_t lineNumber_ = 0;
+  // A record with quotes, read field by field, perhaps over several lines.
+  std::vector<std::string> fields_;
+  std::size_t recordLine_ = 0;
+  bool quoted_ = false;
+  bool fieldStart_ = true;
+};
+
+// Reads a ledger's records as entries: the heading first, then one entry a
+// record; each entry that `sink` wants (Wants(serial)) goes to it
+// (Take(entry)).
+template <typename Sink>
+class LedgerScan : public RecordReader<LedgerScan<Sink>> {
+ public:
+  LedgerScan(std::string path, Sink& sink)
+      : RecordReader<LedgerScan>(std::move(path)), sink_(sink) {}
+  // A copy of `other` at the same point that hands its entries to `sink`.
+  LedgerScan(const LedgerScan& other, Sink& sink)
+      : RecordReader<LedgerScan>(other), sink_(sink), headingSeen_(other.headingSeen_) {}
+
   // A record's fields: the first min(count, kMostFields) of them.
   void Record(const std::string_view* fields, std::size_t count, std::size_t number) {
+    const std::string& path = this->Path();
     if (!headingSeen_) {
       headingSeen_ = true;
       if (!SameFields(fields, count, Heading()) && !SameFields(fields, count, OldHeading()))
-        Broken(path_, number, kLedgerNoHeading);
+        Broken(path, number, kLedgerNoHeading);
       return;
     }
     if (count == 1 && fields[0].empty()) return;
-    if (count != 4 && count != 5) Broken(path_, number, kLedgerFieldCount);
+    if (count != 4 && count != 5) Broken(path, number, kLedgerFieldCount);
     LedgerResult result = LedgerResult::Built;
     if (count == 5) {
       const auto known = ResultOf(fields[4]);
-      if (!known) Broken(path_, number, kLedgerUnknownResult);
+      if (!known) Broken(path, number, kLedgerUnknownResult);
       result = *known;
     }
     std::string_view serial = fields[0];
     if (!serial.empty() && serial.front() == '\'') serial.remove_prefix(1);
-    if (serial.empty()) Broken(path_, number, kLedgerNoSerial);
+    if (serial.empty()) Broken(path, number, kLedgerNoSerial);
     if (!sink_.Wants(serial)) return;
     sink_.Take({std::string(serial), std::string(fields[1]), std::string(fields[2]),
                 std::string(fields[3]), result});
   }
 
+ private:
   static bool SameFields(const std::string_view* fields, std::size_t count,
                          const std::vector<std::string>& names) {
     return count <= kMostFields && std::equal(fields, fields + count, names.begin(), names.end());
@@ -293,21 +326,8 @@ class LedgerScan {
     return names;
   }
 
-  std::string path_;
   Sink& sink_;
-  bool first_ = true;
-  bool markSeen_ = false;
-  bool any_ = false;
-  char last_ = 0;
-  std::string carry_;  // a line that goes on in the next piece
-  std::size_t lineNumber_ = 0;
   bool headingSeen_ = false;
-  // A record with quotes, read field by field, perhaps over several lines.
-  std::vector<std::string> fields_;
-  std::vector<std::string_view> views_;
-  std::size_t recordLine_ = 0;
-  bool quoted_ = false;
-  bool fieldStart_ = true;
 };
 
 namespace {
@@ -401,6 +421,43 @@ auto Scan(const std::string& path, Sink& sink, const std::string_view* text = nu
 
 }  // namespace
 
+// How far a ledger has been read, so that a later look reads only what
+// was appended since: the scan at the end of the bytes read, and the first
+// and the last bytes read, which tell whether the file is still the one
+// that was read.
+struct Ledger::Reading {
+  Reading(const std::string& path, const std::vector<std::string>& serials)
+      : judges(serials), scan(path, judges) {}
+  Reading(const Reading&) = delete;
+  Reading& operator=(const Reading&) = delete;
+
+  static constexpr std::size_t kKept = 4096;
+
+  // Feeds the scan the bytes that follow those read.
+  void Take(std::string_view piece) {
+    scan.Feed(piece);
+    read += piece.size();
+    if (first.size() < kKept) first.append(piece.substr(0, kKept - first.size()));
+    if (piece.size() >= kKept) {
+      last.assign(piece.substr(piece.size() - kKept));
+    } else {
+      last.append(piece);
+      if (last.size() > kKept) last.erase(0, last.size() - kKept);
+    }
+  }
+
+  SerialUsages judges;
+  LedgerScan<SerialUsages> scan;
+  std::uint64_t read = 0;
+  std::string first;
+  std::string last;
+};
+
+Ledger::Ledger() = default;
+Ledger::~Ledger() = default;
+Ledger::Ledger(Ledger&&) noexcept = default;
+Ledger& Ledger::operator=(Ledger&&) noexcept = default;
+
 Ledger Ledger::Read(const std::string& packageFolder, std::string_view serial) {
   return Read(packageFolder, std::vector<std::string>{std::string(serial)});
 }
@@ -408,10 +465,79 @@ Ledger Ledger::Read(const std::string& packageFolder, std::string_view serial) {
 Ledger Ledger::Read(const std::string& packageFolder, const std::vector<std::string>& serials) {
   Ledger ledger;
   ledger.path_ = LedgerPath(packageFolder);
-  SerialUsages judges(serials);
-  ledger.tail_ = Scan(ledger.path_, judges);
-  ledger.used_ = judges.Used();
+  ledger.serials_ = serials;
+  ledger.ReadWhole();
   return ledger;
+}
+
+void Ledger::ReadWhole() {
+  reading_ = std::make_unique<Reading>(path_, serials_);
+  auto take = [](void* to, std::string_view piece) { static_cast<Reading*>(to)->Take(piece); };
+  try {
+    platform::ReadFileInPieces(path_, take, reading_.get());
+  } catch (const platform::Error& error) {
+    throw LedgerError(error.what());
+  }
+  Judge();
+}
+
+void Ledger::Judge() {
+  // The end of the bytes read judged on copies: the reading itself stays
+  // where it is, ready for what is appended.
+  SerialUsages judges = reading_->judges;
+  LedgerScan<SerialUsages> scan(reading_->scan, judges);
+  tail_ = scan.Finish();
+  used_ = judges.Used();
+}
+
+void Ledger::Update() {
+  if (!reading_) return;
+  Reading& reading = *reading_;
+  constexpr std::size_t kKept = Reading::kKept;
+  // A small file is read again whole; so is one whose first bytes, or the
+  // last bytes read, are no longer what they were: it was shortened or
+  // written anew (a spreadsheet saving it), not appended to.
+  bool appended = reading.read > 2 * kKept;
+  try {
+    if (appended) {
+      std::string first;
+      auto keep = [](void* to, std::string_view piece) { *static_cast<std::string*>(to) += piece; };
+      appended =
+          platform::ReadFileInPieces(path_, keep, &first, 0, kKept) && first == reading.first;
+    }
+    if (appended) {
+      // The last bytes read, compared, then what follows them, fed.
+      struct Follow {
+        Reading& reading;
+        std::string_view expected;
+        std::size_t compared = 0;
+        bool same = true;
+      } follow{reading, reading.last};
+      auto take = [](void* to, std::string_view piece) {
+        auto& f = *static_cast<Follow*>(to);
+        if (!f.same) return;
+        const std::size_t n = std::min(piece.size(), f.expected.size() - f.compared);
+        if (piece.substr(0, n) != f.expected.substr(f.compared, n)) {
+          f.same = false;
+          return;
+        }
+        f.compared += n;
+        piece.remove_prefix(n);
+        if (!piece.empty()) f.reading.Take(piece);
+      };
+      const auto size =
+          platform::ReadFileInPieces(path_, take, &follow, reading.read - reading.last.size());
+      appended =
+          size && *size >= reading.read && follow.same && follow.compared == follow.expected.size();
+    }
+  } catch (const platform::Error& error) {
+    throw LedgerError(error.what());
+  }
+  if (appended) {
+    Judge();
+  } else {
+    ReadWhole();
+  }
 }
 
 Ledger Ledger::Parse(std::string_view text, std::string path, std::string_view serial) {

@@ -113,11 +113,15 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Reads the file piece by piece (at most 1 MiB at a time), handing each
 // piece to `onPiece` as it comes, so that memory stays the same whatever
-// the file's size; false when there is no file of that name. Refuses and
+// the file's size: the bytes from `from` on, at most `most` of them. The
+// file's size when it was opened (nothing is read when it is not beyond
+// `from`), or nullopt when there is no file of that name. Refuses and
 // throws as ReadWholeFile does.
 // `onPiece` is called with `context` and the piece.
-bool ReadFileInPieces(const std::string& path, void (*onPiece)(void* context, std::string_view),
-                      void* context);
+std::optional<std::uint64_t> ReadFileInPieces(const std::string& path,
+                                              void (*onPiece)(void* context, std::string_view),
+                                              void* context, std::uint64_t from = 0,
+                                              std::uint64_t most = UINT64_MAX);
 
 // Appends the bytes to the file, which is made when missing, and flushes
 // them to the disk; what was in the file stays as it was. Throws

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -205,13 +206,15 @@ void WriteNewFile(const std::string& path, std::string_view bytes) {
   }
 }
 
-bool ReadFileInPieces(const std::string& path, void (*onPiece)(void* context, std::string_view),
-                      void* context) {
+std::optional<std::uint64_t> ReadFileInPieces(const std::string& path,
+                                              void (*onPiece)(void* context, std::string_view),
+                                              void* context, std::uint64_t from,
+                                              std::uint64_t most) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     // No file of that name: none, or a folder on its way missing or a file.
-    if (errno == ENOENT || errno == ENOTDIR) return false;
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     throw Error(CannotReadFileText(path, SystemErrorText(errno)));
   }
   if (const int cause = NotARegularFile(fd); cause != 0) {
@@ -219,9 +222,19 @@ bool ReadFileInPieces(const std::string& path, void (*onPiece)(void* context, st
     throw Error(CannotReadFileText(path, CauseText(cause)));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  struct stat status {};
+  ::fstat(fd, &status);
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  if (from >= size) most = 0;
+  if (from != 0 && most != 0 && ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) {
+    const int cause = errno;
+    ::close(fd);
+    throw Error(CannotReadFileText(path, SystemErrorText(static_cast<unsigned long>(cause))));
+  }
   std::vector<char> buffer(64 * 1024);
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+  while (most != 0) {
+    const ssize_t got = ::read(
+        fd, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), most)));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       const int cause = errno;
@@ -229,6 +242,7 @@ bool ReadFileInPieces(const std::string& path, void (*onPiece)(void* context, st
       throw Error(CannotReadFileText(path, SystemErrorText(static_cast<unsigned long>(cause))));
     }
     if (got == 0) break;
+    most -= static_cast<std::uint64_t>(got);
     try {
       onPiece(context, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     } catch (...) {
@@ -237,7 +251,7 @@ bool ReadFileInPieces(const std::string& path, void (*onPiece)(void* context, st
     }
   }
   ::close(fd);
-  return true;
+  return size;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <ntsecapi.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -211,8 +212,10 @@ bool IsRegularDiskFile(HANDLE file) {
 
 }  // namespace
 
-bool ReadFileInPieces(const std::string& path, void (*onPiece)(void* context, std::string_view),
-                      void* context) {
+std::optional<std::uint64_t> ReadFileInPieces(const std::string& path,
+                                              void (*onPiece)(void* context, std::string_view),
+                                              void* context, std::uint64_t from,
+                                              std::uint64_t most) {
   // Backup semantics open a folder too, so that it is told from a file
   // that cannot be opened. Opening a pipe or a device returns at once; what
   // is no disk file is refused before anything is read, so no read waits.
@@ -222,23 +225,35 @@ bool ReadFileInPieces(const std::string& path, void (*onPiece)(void* context, st
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD cause = ::GetLastError();
     // No file of that name: none, or a folder on its way missing.
-    if (cause == ERROR_FILE_NOT_FOUND || cause == ERROR_PATH_NOT_FOUND) return false;
+    if (cause == ERROR_FILE_NOT_FOUND || cause == ERROR_PATH_NOT_FOUND) return std::nullopt;
     throw Error(CannotReadFileText(path, SystemErrorText(cause)));
   }
   if (!IsRegularDiskFile(file)) {
     ::CloseHandle(file);
     throw Error(CannotReadFileText(path, std::string(kNotARegularFile)));
   }
+  LARGE_INTEGER length{};
+  ::GetFileSizeEx(file, &length);
+  const auto size = static_cast<std::uint64_t>(length.QuadPart);
+  if (from >= size) most = 0;
+  DWORD cause = ERROR_SUCCESS;
+  LARGE_INTEGER start{};
+  start.QuadPart = static_cast<LONGLONG>(from);
+  if (from != 0 && most != 0 && !::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+    cause = ::GetLastError();
+    most = 0;
+  }
   // Large reads: each one is a call into the system (under Wine, more).
   std::vector<char> buffer(1024 * 1024);
-  DWORD cause = ERROR_SUCCESS;
-  for (;;) {
+  while (most != 0) {
     DWORD got = 0;
-    if (!::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+    const auto wanted = static_cast<DWORD>(std::min<std::uint64_t>(buffer.size(), most));
+    if (!::ReadFile(file, buffer.data(), wanted, &got, nullptr)) {
       cause = ::GetLastError();
       break;
     }
     if (got == 0) break;
+    most -= got;
     try {
       onPiece(context, std::string_view(buffer.data(), got));
     } catch (...) {
@@ -250,7 +265,7 @@ bool ReadFileInPieces(const std::string& path, void (*onPiece)(void* context, st
   if (cause != ERROR_SUCCESS && cause != ERROR_HANDLE_EOF) {
     throw Error(CannotReadFileText(path, SystemErrorText(cause)));
   }
-  return true;
+  return size;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

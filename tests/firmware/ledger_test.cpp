@@ -365,6 +365,80 @@ TEST(LedgerFile, ALedgerLongerThanOneReadIsReadAsItsTextIs) {
   }
 }
 
+TEST(LedgerFile, ASecondLookReadsWhatWasAppendedAndTheWholeFileOnlyWhereItIsAnother) {
+  // A ledger of some 40 KiB in which S failed once: free.
+  std::string text = kHeading;
+  for (int i = 0; i < 700; ++i)
+    text += "A" + std::to_string(100000 + i) + ";2026-12-24T09:30:00Z;output/a.hex;ff;erstellt\r\n";
+  const std::string middle = "S;2026-12-24T09:30:00Z;;;fehlgeschlagen\r\n";
+  const std::string filler = "B;2026-12-24T09:30:00Z;;;erstellt\r\n";
+  text += middle;
+  for (int i = 0; i < 300; ++i) text += filler;
+  const std::string built = "S;2026-12-25T10:00:00Z;output/s.hex;ee;erstellt\r\n";
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string changed = text;
+    changed.replace(changed.find(from), from.size(), to);
+    return changed;
+  };
+  struct {
+    const char* name;
+    std::string after;  // the file at the second look
+    bool used;          // whether S is used then
+    const char* firmware;
+  } cases[] = {
+      {"unchanged", text, false, ""},
+      {"a line appended by another build", text + built, true, "output/s.hex"},
+      {"a last line without line end, completed by the next", text.substr(0, text.size() - 2),
+       false, ""},
+      // The file is only ever appended to: a change in its middle is not
+      // read again, which shows that the second look read only the rest.
+      {"changed in the middle only",
+       replaced(middle, "S;2026-12-24T09:30:00Z;x;;ohne Firmware\r\n"), false, ""},
+      {"written anew without the byte order mark", text.substr(3) + built, true, "output/s.hex"},
+      {"written anew with another heading",
+       kOldHeading + "S;2026-12-25T10:00:00Z;output/n.hex;ee\r\n", true, "output/n.hex"},
+      {"shortened", text.substr(0, text.find(middle)) + built, true, "output/s.hex"},
+      {"its last bytes read changed",
+       text.substr(0, text.size() - filler.size()) + "C;2026-12-24T09:30:00Z;;;erstellt\r\n" +
+           built,
+       true, "output/s.hex"},
+      {"emptied", "", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder package;
+    const std::string path = LedgerPath(package.Path());
+    WriteFileBytes(path, text);
+    Ledger ledger = Ledger::Read(package.Path(), "s");
+    ASSERT_EQ(ledger.Used(), nullptr);
+    WriteFileBytes(path, c.after);
+    ledger.Update();
+    ASSERT_EQ(ledger.Used() != nullptr, c.used);
+    if (c.used) {
+      EXPECT_EQ(ledger.Used()->firmware, c.firmware);
+    }
+    // What the ledger now appends follows what the file holds.
+    ledger.Append({"T", "2026-12-26T00:00:00Z", "", "", LedgerResult::Failed});
+    const auto entries = ReadLedgerEntries(package.Path());
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().serial, "T");
+    // A third look after that append sees it, and the same judgement.
+    ledger.Update();
+    EXPECT_EQ(ledger.Used() != nullptr, c.used);
+  }
+  // A broken line appended is an error naming its line.
+  TempFolder package;
+  WriteFileBytes(LedgerPath(package.Path()), text);
+  Ledger ledger = Ledger::Read(package.Path(), "S");
+  WriteFileBytes(LedgerPath(package.Path()), text + "X;t\r\n");
+  try {
+    ledger.Update();
+    ADD_FAILURE() << "no error";
+  } catch (const LedgerError& error) {
+    EXPECT_NE(std::string(error.what()).find("Zeile 1003"), std::string::npos) << error.what();
+  }
+}
+
 TEST(LedgerFile, ThatCannotBeReadOrWrittenIsAnErrorNamingIt) {
   TempFolder package;
   testsupport::MakeFolder(LedgerPath(package.Path()));  // a folder where the file should be
