@@ -125,6 +125,7 @@ inline constexpr std::string_view kResultBuilt = "erstellt";
 inline constexpr std::string_view kResultNoFirmware = "ohne Firmware";
 inline constexpr std::string_view kResultFailed = "fehlgeschlagen";
 inline constexpr std::string_view kResultFoundOnBus = "am Bus gefunden";
+inline constexpr std::string_view kResultConfirmed = "am Bus bestätigt";
 // The script failed, but output/ holds a new firmware with the serial: it
 // may be on a board already, so the serial counts as used.
 inline constexpr std::string_view kResultFailedWithFirmware = "fehlgeschlagen, Firmware vorhanden";
@@ -139,7 +140,8 @@ inline constexpr std::string_view kLedgerFieldCount = "sie hat nicht vier oder f
 inline constexpr std::string_view kLedgerOpenQuote = "ein Anführungszeichen wird nicht geschlossen";
 inline constexpr std::string_view kLedgerUnknownResult =
     "ihr Ergebnis ist nicht \"gestartet\", \"erstellt\", \"ohne Firmware\", "
-    "\"fehlgeschlagen\", \"fehlgeschlagen, Firmware vorhanden\" oder \"am Bus gefunden\"";
+    "\"fehlgeschlagen\", \"fehlgeschlagen, Firmware vorhanden\", \"am Bus gefunden\" oder "
+    "\"am Bus bestätigt\"";
 inline constexpr std::string_view kLedgerNotUtf8 =
     "sie ist nicht in UTF-8 gespeichert (in einer Tabellenkalkulation: Speichern unter "
     "\"CSV UTF-8\")";

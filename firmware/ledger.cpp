@@ -51,6 +51,8 @@ std::string_view ResultWord(LedgerResult result) {
       return kResultNoFirmware;
     case LedgerResult::FoundOnBus:
       return kResultFoundOnBus;
+    case LedgerResult::Confirmed:
+      return kResultConfirmed;
     case LedgerResult::FailedWithFirmware:
       return kResultFailedWithFirmware;
     case LedgerResult::Failed:

@@ -24,6 +24,7 @@ enum class LedgerResult {
   Failed,              // the script failed or could not start, and left no firmware with the serial
   FailedWithFirmware,  // the script failed, yet left a firmware with the serial in output/
   FoundOnBus,          // an interface plugged in had the serial, and the ledger did not
+  Confirmed,           // an interface with the serial was seen on the bus, once per plug
 };
 
 struct LedgerEntry {
@@ -78,6 +79,11 @@ class Ledger {
   const LedgerEntry* Used(std::size_t which = 0) const {
     return which < used_.size() && used_[which] ? &*used_[which] : nullptr;
   }
+  // The first line that saw the serial on the bus (found there, or
+  // confirmed), or nullptr: a later plug of it is a repeat.
+  const LedgerEntry* FirstSeenOnBus(std::size_t which = 0) const {
+    return which < seen_.size() && seen_[which] ? &*seen_[which] : nullptr;
+  }
 
   // Reads what was appended to the file since it was read (or last
   // updated), judging the same serials, so that a second look under the
@@ -104,6 +110,7 @@ class Ledger {
   std::string path_;
   std::vector<std::string> serials_;
   std::vector<std::optional<LedgerEntry>> used_;
+  std::vector<std::optional<LedgerEntry>> seen_;
   Tail tail_ = Tail::New;
   // Where Read got to; none for a ledger parsed from a text.
   std::unique_ptr<Reading> reading_;

@@ -37,7 +37,7 @@ std::optional<LedgerResult> ResultOf(std::string_view word) {
   // The words differ in length: one comparison a line.
   for (LedgerResult result :
        {LedgerResult::Started, LedgerResult::Built, LedgerResult::NoFirmware, LedgerResult::Failed,
-        LedgerResult::FoundOnBus, LedgerResult::FailedWithFirmware}) {
+        LedgerResult::FoundOnBus, LedgerResult::FailedWithFirmware, LedgerResult::Confirmed}) {
     const std::string_view known = ResultWord(result);
     if (word.size() == known.size()) return word == known ? std::optional(result) : std::nullopt;
   }
@@ -351,16 +351,25 @@ class SerialUsage {
       case LedgerResult::NoFirmware:
       case LedgerResult::FailedWithFirmware:
       case LedgerResult::FoundOnBus:
+        if (!seen_ && entry.result == LedgerResult::FoundOnBus) seen_ = entry;
         used_ = std::move(entry);
         open_.reset();
+        break;
+      case LedgerResult::Confirmed:
+        // A plug of a serial already counted as used keeps the line that
+        // made it so (its build); one the ledger lacked is used from now.
+        if (!seen_) seen_ = entry;
+        if (!used_ && !open_) used_ = std::move(entry);
         break;
     }
   }
   std::optional<LedgerEntry> Used() { return open_ ? std::move(open_) : std::move(used_); }
+  std::optional<LedgerEntry> Seen() { return std::move(seen_); }
 
  private:
   std::u16string wanted_;
   std::optional<LedgerEntry> used_;
+  std::optional<LedgerEntry> seen_;  // the first time on the bus
   // The start of this serial's last build whose end is not recorded yet.
   std::optional<LedgerEntry> open_;
 };
@@ -386,6 +395,12 @@ class SerialUsages {
     used.reserve(judges_.size());
     for (SerialUsage& judge : judges_) used.push_back(judge.Used());
     return used;
+  }
+  std::vector<std::optional<LedgerEntry>> Seen() {
+    std::vector<std::optional<LedgerEntry>> seen;
+    seen.reserve(judges_.size());
+    for (SerialUsage& judge : judges_) seen.push_back(judge.Seen());
+    return seen;
   }
 
  private:
@@ -488,6 +503,7 @@ void Ledger::Judge() {
   LedgerScan<SerialUsages> scan(reading_->scan, judges);
   tail_ = scan.Finish();
   used_ = judges.Used();
+  seen_ = judges.Seen();
 }
 
 void Ledger::Update() {
@@ -547,6 +563,7 @@ Ledger Ledger::Parse(std::string_view text, std::string path, std::string_view s
   SerialUsages judges({std::string(serial)});
   ledger.tail_ = Scan(ledger.path_, judges, &text);
   ledger.used_ = judges.Used();
+  ledger.seen_ = judges.Seen();
   return ledger;
 }
 

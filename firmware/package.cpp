@@ -53,6 +53,10 @@ BusReport Package::LookAtBus(bool record) const {
   return firmware::LookAtBus(folder_, platform::UsbDevicesSource(), record);
 }
 
+BusWatch Package::WatchBus(bool record, std::optional<std::string> onlySerial) const {
+  return BusWatch(folder_, record, std::move(onlySerial));
+}
+
 std::span<const SerialTypeName> SerialTypes() { return serial::kSerialTypeNames; }
 
 bool IsSerialType(int type) { return serial::IsSerialType(type); }

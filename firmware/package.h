@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "firmware/bus_watch.h"
 #include "firmware/firmware_command.h"
 #include "firmware/firmware_texts.h"
 #include "firmware/terminal_line.h"
@@ -81,6 +82,10 @@ class Package {
   // The package's interfaces plugged in now, judged against its ledger;
   // with `record`, the serials the ledger lacks are added to it.
   BusReport LookAtBus(bool record) const;
+  // A watch of the package's interfaces as they are plugged in and out;
+  // with `record`, each plug is recorded; with `onlySerial`, only the
+  // interfaces with that serial count (the board of a build).
+  BusWatch WatchBus(bool record, std::optional<std::string> onlySerial = {}) const;
 
  private:
   std::string folder_;

@@ -321,6 +321,29 @@ const platform::UsbDevice* InterfaceWithSerial(const std::vector<platform::UsbDe
 
 BusReport LookAtBus(const std::string& packageFolder, const std::string& source, bool record,
                     std::int64_t (*clock)()) {
+  BusReport report;
+  std::vector<platform::UsbDevice> plugged;
+  try {
+    report.identity = ReadDeviceIdentity(packageFolder);
+    plugged = PluggedInterfaces(PackageIdentities(packageFolder), source);
+  } catch (const IdentityError& error) {
+    report.verdict = BusReport::Verdict::Unreadable;
+    report.error = error.what();
+    return report;
+  } catch (const platform::Error& error) {
+    report.verdict = BusReport::Verdict::Unreadable;
+    report.error = error.what();
+    return report;
+  }
+  BusReport judged = JudgeInterfaces(packageFolder, plugged,
+                                     std::vector<bool>(plugged.size(), true), record, clock);
+  judged.identity = std::move(report.identity);
+  return judged;
+}
+
+BusReport JudgeInterfaces(const std::string& packageFolder,
+                          const std::vector<platform::UsbDevice>& plugged,
+                          const std::vector<bool>& fresh, bool record, std::int64_t (*clock)()) {
   using Verdict = BusReport::Verdict;
   BusReport report;
   auto stop = [&report](Verdict verdict, std::string error) {
@@ -328,15 +351,6 @@ BusReport LookAtBus(const std::string& packageFolder, const std::string& source,
     report.error = std::move(error);
     return report;
   };
-  std::vector<platform::UsbDevice> plugged;
-  try {
-    report.identity = ReadDeviceIdentity(packageFolder);
-    plugged = PluggedInterfaces(PackageIdentities(packageFolder), source);
-  } catch (const IdentityError& error) {
-    return stop(Verdict::Unreadable, error.what());
-  } catch (const platform::Error& error) {
-    return stop(Verdict::Unreadable, error.what());
-  }
   // Only recording writes; it holds the package like a build, so that its
   // lines never come between a build's start and its outcome.
   std::optional<platform::PackageLock> lock;
@@ -360,8 +374,13 @@ BusReport LookAtBus(const std::string& packageFolder, const std::string& source,
     return stop(Verdict::NotRecorded, Message(kLedgerNotWritable, {{"cause", error.what()}}));
   }
   for (std::size_t i = 0; i < plugged.size(); ++i) {
-    BusInterface judged{plugged[i]};
+    if (i >= fresh.size() || !fresh[i]) continue;
+    BusInterface judged;
+    judged.device = plugged[i];
     judged.known = plugged[i].serial && ledger->Used(i) != nullptr;
+    if (const LedgerEntry* seen = ledger->FirstSeenOnBus(i); seen && plugged[i].serial) {
+      judged.seenBefore = seen->created;
+    }
     for (std::size_t j = 0; j < plugged.size(); ++j) {
       if (j != i && plugged[i].serial && plugged[j].serial &&
           serial::SameSerial(*plugged[i].serial, *plugged[j].serial)) {
@@ -371,15 +390,22 @@ BusReport LookAtBus(const std::string& packageFolder, const std::string& source,
     report.interfaces.push_back(std::move(judged));
   }
   if (record) {
+    // Each interface seen gets its line, once for this plug: found on the
+    // bus where the ledger lacked its serial, confirmed where it held it.
     for (BusInterface& judged : report.interfaces) {
-      if (judged.known || !judged.device.serial) continue;
+      if (!judged.device.serial) continue;
+      const LedgerResult result = judged.known ? LedgerResult::Confirmed : LedgerResult::FoundOnBus;
       try {
-        ledger->Append({*judged.device.serial, IsoUtc(clock()), "", "", LedgerResult::FoundOnBus});
+        ledger->Append({*judged.device.serial, IsoUtc(clock()), "", "", result});
       } catch (const platform::Error& error) {
         report.verdict = Verdict::NotRecorded;
         report.error = Message(kFoundNotRecorded,
                                {{"serial", *judged.device.serial}, {"cause", error.what()}});
         break;
+      }
+      if (result == LedgerResult::Confirmed) {
+        judged.confirmed = true;
+        continue;
       }
       // Its twins on the bus are known now too.
       for (BusInterface& twin : report.interfaces) {

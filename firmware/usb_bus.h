@@ -81,8 +81,15 @@ struct BusInterface {
   bool shared = false;
   // The ledger holds the serial as used.
   bool known = false;
-  // The check has just added the serial to the ledger.
+  // The check has just added the serial to the ledger (found on the bus).
   bool recorded = false;
+  // The check has just recorded this plug of a serial the ledger held
+  // (confirmed on the bus).
+  bool confirmed = false;
+  // When the ledger first saw the serial on the bus (found there or
+  // confirmed), before this look; empty for none. A later plug of it is a
+  // repeat: the same firmware on a second board, or the same board again.
+  std::string seenBefore;
 };
 
 // What a look at the bus found.
@@ -110,13 +117,23 @@ struct BusReport {
 
 // Looks at the package's interfaces plugged in now and judges their serials
 // against each other and the ledger (read in one pass for all of them).
-// With `record`, the serials that the ledger lacks are added to it as found
-// on the bus (once each, under the package's lock, at the time `clock`
-// gives), so that a ledger begun late becomes complete. The verdict is the
-// first that holds of Shared, Unreadable, Unknown; after recording, a
-// recorded serial is known.
+// With `record`, each interface gets a line, under the package's lock, at
+// the time `clock` gives: a serial that the ledger lacks is added as found
+// on the bus, so that a ledger begun late becomes complete (its twins on
+// the bus are then confirmed); one it holds is confirmed on the bus. The
+// verdict is the first that holds of Shared, Unreadable, Unknown; after
+// recording, a recorded serial is known.
 BusReport LookAtBus(const std::string& packageFolder, const std::string& source, bool record,
                     std::int64_t (*clock)() = &platform::UtcNow);
+
+// The judgement of LookAtBus for the interfaces `plugged` in now, of which
+// only those with `fresh` set are judged, reported and recorded (a watch's
+// new plugs); the others count only as the twins a fresh one may have. The
+// report's identity is left empty.
+BusReport JudgeInterfaces(const std::string& packageFolder,
+                          const std::vector<platform::UsbDevice>& plugged,
+                          const std::vector<bool>& fresh, bool record,
+                          std::int64_t (*clock)() = &platform::UtcNow);
 
 // The interface plugged in now that has `serial`, or nullptr.
 const platform::UsbDevice* InterfaceWithSerial(const std::vector<platform::UsbDevice>& interfaces,

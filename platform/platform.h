@@ -284,6 +284,12 @@ struct UsbDevice {
   // Linux, the device manager's location ("Port_#0002.Hub_#0001") on
   // Windows.
   std::string location;
+  // What the device reports of itself where the system gives it: its
+  // bcdDevice (the firmware's own version number), and the number the bus
+  // gave it when it was plugged in (Linux: a new one with every plug).
+  std::optional<std::uint16_t> release;
+  std::optional<unsigned> number;
+  bool operator==(const UsbDevice&) const = default;
 };
 
 // Where PresentUsbDevices looks by default: on Linux the sysfs folder of the

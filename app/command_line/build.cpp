@@ -3,6 +3,7 @@
 // answers the reuse question with --reuse, and turns the outcome into the
 // exit status.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -83,6 +84,60 @@ int StatusOf(firmware::Outcome outcome) {
   return kBuildFailed;
 }
 
+// After a build: waits up to `seconds` for the interface with the serial to
+// be plugged in (the board flashed), and records it as confirmed on the bus.
+// Its place, or nullopt when the time ran out or the program was asked to
+// end (`status` then says why).
+std::optional<std::string> AwaitBoard(const firmware::Package& package, const std::string& serial,
+                                      int seconds, int& status) {
+  // The time counted in looks: each pause is one interval, each look takes
+  // a little more, so the wait lasts at least the time given.
+  long looks = seconds * 1000L / static_cast<long>(firmware::kBusLookInterval.count());
+  EndWatch endWatch;
+  Print(platform::StandardStream::Error,
+        Text(kWaitingForBoard,
+             {{"seconds", std::to_string(seconds)}, {"serial", firmware::Printable(serial)}}));
+  firmware::BusWatch watch = package.WatchBus(true, serial);
+  std::optional<std::string> place;
+  std::string lastError;
+  status = kBoardNotSeen;
+  for (;;) {
+    const firmware::BusWatchLook look = watch.Look();
+    const firmware::BusReport& report = look.report;
+    using Verdict = firmware::BusReport::Verdict;
+    if (report.verdict == Verdict::LedgerBroken || report.verdict == Verdict::NotLocked ||
+        report.verdict == Verdict::NotRecorded) {
+      PrintError(report.error);
+      status = report.verdict == Verdict::LedgerBroken ? kLedgerBroken
+               : report.verdict == Verdict::NotLocked  ? kNotLocked
+                                                       : kNotRecorded;
+      break;
+    }
+    if (!report.error.empty() && report.error != lastError) {
+      // The bus cannot be read now, or another build holds the package:
+      // looked at again until the time runs out.
+      PrintError(report.error);
+    }
+    lastError = report.error;
+    for (const firmware::BusInterface& judged : report.interfaces) {
+      if (judged.confirmed || judged.recorded) place = judged.device.location;
+    }
+    if (place) {
+      Print(platform::StandardStream::Error,
+            Text(kBoardConfirmed, {{"serial", firmware::Printable(serial)},
+                                   {"location", firmware::Printable(*place)}}));
+      status = kBuilt;
+      break;
+    }
+    if (looks-- <= 0 || endWatch.Ended()) break;
+  }
+  if (!place && status == kBoardNotSeen) {
+    PrintError(Text(kBoardNotSeenText, {{"seconds", std::to_string(seconds)},
+                                        {"serial", firmware::Printable(serial)}}));
+  }
+  return place;
+}
+
 }  // namespace
 
 int Build(firmware::Package& package, const Request& request) {
@@ -112,25 +167,33 @@ int Build(firmware::Package& package, const Request& request) {
   };
   if (request.serial) printSerial(serial);
   firmware::Admission admission = command->Admit(serial, redraw);
+  std::string built = serial;
   firmware::Outcome outcome = admission.refusal;
   if (admission.run) {
-    if (!request.serial) printSerial(admission.run->Serial());
+    built = admission.run->Serial();
+    if (!request.serial) printSerial(built);
     auto written = std::move(*admission.run).WriteHeader();
     outcome = written ? std::move(*written).Build() : firmware::Outcome::HeaderNotWritten;
   }
   platform::DeferEndRequests({});
-  const int status = StatusOf(outcome);
+  int status = StatusOf(outcome);
   if (outcome == firmware::Outcome::Built) {
     Print(request.keyValue ? StandardStream::Error : StandardStream::Output, console.Last());
   } else {
     PrintError(console.Last());
   }
+  // The board is awaited once the build is recorded; a request to end the
+  // program meanwhile ends the wait, and the program as asked.
+  std::optional<std::string> place;
+  if (status == kBuilt && request.waitForBoard) {
+    place = AwaitBoard(package, built, *request.waitForBoard, status);
+  }
   if (request.keyValue) {
     const auto& firmware = command->Firmware();
-    Write(StandardStream::Output,
-          KeyValue(kKeyFirmware, firmware ? firmware->relativePath : std::string()) +
-              KeyValue(kKeySha256, firmware ? firmware->sha256 : std::string()) +
-              KeyValue(kKeyStatus, std::to_string(status)));
+    std::string lines = KeyValue(kKeyFirmware, firmware ? firmware->relativePath : std::string()) +
+                        KeyValue(kKeySha256, firmware ? firmware->sha256 : std::string());
+    if (request.waitForBoard) lines += KeyValue(kKeyLocation, place.value_or(""));
+    Write(StandardStream::Output, lines + KeyValue(kKeyStatus, std::to_string(status)));
   }
   platform::EndAsRequested();
   return status == kBuilt && OutputLost() ? kOutputLost : status;

@@ -38,7 +38,10 @@ int Execute(const Request& request) {
   std::string refusal;
   std::optional<firmware::Package> package = PackageOf(request, refusal);
   if (!package) return ReportUsageError(refusal);
-  if (request.action == Request::Action::Bus) return LookAtBus(*package, request.record);
+  if (request.action == Request::Action::Bus) {
+    return request.watch ? WatchBus(*package, request.record, request.keyValue)
+                         : LookAtBus(*package, request.record, request.keyValue);
+  }
   return Build(*package, request);
 }
 

@@ -35,6 +35,9 @@ enum ExitStatus : int {
   kBusShared = 16,      // two or more plugged-in interfaces share a serial
   kBusUnknown = 17,     // a plugged-in interface's serial is not in the ledger
   kBusUnreadable = 18,  // the bus, the package's header or an interface's serial cannot be read
+  // --wait-for-board: the firmware was built and recorded, but no interface
+  // with its serial was plugged in within the time given.
+  kBoardNotSeen = 19,
 };
 
 // What the arguments ask for.
@@ -59,10 +62,17 @@ struct Request {
   std::optional<int> randomType;
   // Build with a serial that the ledger holds already.
   bool reuse = false;
-  // For Bus: add the serials the ledger lacks to it.
+  // For Bus: record each interface seen in the ledger (found on the bus,
+  // or confirmed).
   bool record = false;
-  // For Build: the results as key=value lines on standard output, and
-  // everything else on standard error.
+  // For Bus: watch the bus until the program is asked to end, one line per
+  // plug and unplug.
+  bool watch = false;
+  // For Build: after a build, wait up to this many seconds for the
+  // interface with the serial to be plugged in, and record it as confirmed.
+  std::optional<int> waitForBoard;
+  // For Build and Bus: the results as key=value lines on standard output,
+  // and everything else on standard error.
   bool keyValue = false;
   // For Refused: what is wrong, in German.
   std::string refusal;

@@ -22,24 +22,25 @@ std::string Text(std::string_view text, std::initializer_list<message::Field> fi
 // The usage's head. The options and the exit statuses follow it, each made
 // from its table.
 inline constexpr std::string_view kUsageHead =
-    "Aufruf: {program} [--package ORDNER] [--reuse] [--key-value] --serial SERIENNUMMER\n"
-    "        {program} [--package ORDNER] [--key-value] --random TYP\n"
-    "        {program} [--package ORDNER] --bus | --record-bus\n"
+    "Aufruf: {program} [--package ORDNER] [--key-value] [--reuse]\n"
+    "            [--wait-for-board SEKUNDEN] --serial SERIENNUMMER | --random TYP\n"
+    "        {program} [--package ORDNER] [--key-value] [--watch]\n"
+    "            --bus | --record-bus\n"
     "        {program} [--package ORDNER]\n"
     "        {program} --help | /? | --version\n"
     "\n"
-    "Erstellt die Firmware eines Firmwarepakets mit einer Seriennummer von 16 Zeichen,\n"
-    "ohne Fenster. Ohne --serial und --random öffnet sich das Fenster. Das Skript des\n"
-    "Pakets ist {script}, unter Linux {shell_script} (oder {script}, wenn es\n"
-    "ein Shell-Skript ist).\n";
+    "Erstellt die Firmware eines Firmwarepakets mit einer Seriennummer von 16\n"
+    "Zeichen, ohne Fenster. Ohne --serial und --random öffnet sich das Fenster.\n"
+    "Das Skript des Pakets ist {script}, unter Linux {shell_script}\n"
+    "(oder {script}, wenn es ein Shell-Skript ist).\n";
 inline constexpr std::string_view kUsageOutput =
     "Ausgabe: die Seriennummer, dann die Ausgabe des Skripts, dann die Meldung (bei\n"
     "Erfolg auf der Standardausgabe, sonst auf der Standardfehlerausgabe, jede Zeile\n"
     "nach \"{program}: \").\n";
 inline constexpr std::string_view kUsageStatuses = "Rückgabewerte:\n";
 inline constexpr std::string_view kUsageBusWell =
-    "Bei --bus bedeutet 0: alle angeschlossenen Interfaces haben eine eigene Seriennummer,\n"
-    "die {ledger} nennt (auch wenn keines angeschlossen ist).\n";
+    "Bei --bus bedeutet 0: alle angeschlossenen Interfaces haben eine eigene\n"
+    "Seriennummer, die {ledger} nennt (auch wenn keines angeschlossen ist).\n";
 
 // What each option's line in the usage says; the usage wraps it.
 inline constexpr std::string_view kSerialHelp = "die Seriennummer (16 Zeichen)";
@@ -51,15 +52,22 @@ inline constexpr std::string_view kReuseHelp =
     "auch eine Seriennummer, die {ledger} schon nennt "
     "oder ein angeschlossenes Interface schon hat";
 inline constexpr std::string_view kKeyValueHelp =
-    "gibt auf der Standardausgabe nur die Zeilen serial=, "
-    "firmware=, sha256= und status= aus; alles andere geht auf "
-    "die Standardfehlerausgabe";
+    "gibt auf der Standardausgabe nur Zeilen Schlüssel=Wert aus (bei einem Build serial=, "
+    "firmware=, sha256=, location= und status=; zum Bus siehe das Handbuch); alles "
+    "andere geht auf die Standardfehlerausgabe";
+inline constexpr std::string_view kWaitForBoardHelp =
+    "wartet nach dem Build bis zu SEKUNDEN darauf, dass das Interface mit der Seriennummer "
+    "angeschlossen wird, und trägt es in {ledger} als am Bus bestätigt ein";
 inline constexpr std::string_view kBusHelp =
     "listet die angeschlossenen Interfaces dieses Pakets mit ihren "
     "Seriennummern und meldet doppelte und solche, die "
     "{ledger} nicht nennt";
 inline constexpr std::string_view kRecordBusHelp =
-    "ebenso, und trägt die fehlenden in {ledger} ein";
+    "ebenso, und trägt jedes Interface in {ledger} ein: fehlende als am Bus gefunden, "
+    "die übrigen als am Bus bestätigt";
+inline constexpr std::string_view kWatchHelp =
+    "mit --bus oder --record-bus: beobachtet den Bus bis Strg+C, eine Zeile je "
+    "angeschlossenem und abgezogenem Interface";
 inline constexpr std::string_view kHelpHelp = "zeigt diese Hilfe";
 inline constexpr std::string_view kVersionHelp = "zeigt den Namen und die Version";
 inline constexpr std::string_view kEndHelp = "beendet die Optionen";
@@ -100,6 +108,9 @@ inline constexpr std::string_view kBusUnknownHelp =
 inline constexpr std::string_view kBusUnreadableHelp =
     "--bus: der Bus, usbdrv/usbconfig.h oder die Seriennummer eines Interfaces "
     "kann nicht gelesen werden";
+inline constexpr std::string_view kBoardNotSeenHelp =
+    "--wait-for-board: die Firmware wurde erstellt, aber kein Interface mit ihrer "
+    "Seriennummer wurde in der Zeit angeschlossen";
 
 inline constexpr std::string_view kProgramName = FT_PROGRAM_NAME;
 
@@ -109,6 +120,30 @@ inline constexpr std::string_view kKeySerial = "serial";
 inline constexpr std::string_view kKeyFirmware = "firmware";
 inline constexpr std::string_view kKeySha256 = "sha256";
 inline constexpr std::string_view kKeyStatus = "status";
+inline constexpr std::string_view kKeyLocation = "location";
+// The look at the bus: the package's identity first, then one block per
+// interface (or per plug and unplug when watching), each beginning with
+// event=, then status=.
+inline constexpr std::string_view kKeyDevice = "device";
+inline constexpr std::string_view kKeyVendor = "vendor";
+inline constexpr std::string_view kKeyIds = "ids";
+inline constexpr std::string_view kKeyEvent = "event";
+inline constexpr std::string_view kKeySerialProblem = "serial_problem";
+inline constexpr std::string_view kKeyBcdDevice = "bcd_device";
+inline constexpr std::string_view kKeyDeviceNumber = "device_number";
+inline constexpr std::string_view kKeyVerdict = "verdict";
+inline constexpr std::string_view kKeyRecorded = "recorded";
+inline constexpr std::string_view kKeySeenBefore = "seen_before";
+// The values of event=, verdict= and recorded=.
+inline constexpr std::string_view kEventPresent = "present";
+inline constexpr std::string_view kEventPlugged = "plugged";
+inline constexpr std::string_view kEventUnplugged = "unplugged";
+inline constexpr std::string_view kVerdictKnown = "known";
+inline constexpr std::string_view kVerdictUnknown = "unknown";
+inline constexpr std::string_view kVerdictShared = "shared";
+inline constexpr std::string_view kVerdictUnreadable = "unreadable";
+inline constexpr std::string_view kRecordedFound = "found";
+inline constexpr std::string_view kRecordedConfirmed = "confirmed";
 
 // Each followed by the hint kSeeHelp; {name} is the option or argument as
 // given.
@@ -126,11 +161,18 @@ inline constexpr std::string_view kReuseWithoutSerial =
     "Die Option \"--reuse\" gilt nur zusammen mit \"--serial\".";
 inline constexpr std::string_view kBusWithBuild =
     "Die Optionen \"--bus\" und \"--record-bus\" gelten nicht zusammen mit \"--serial\", "
-    "\"--random\" oder \"--reuse\".";
+    "\"--random\", \"--reuse\" oder \"--wait-for-board\".";
+inline constexpr std::string_view kWatchWithoutBus =
+    "Die Option \"--watch\" gilt nur zusammen mit \"--bus\" oder \"--record-bus\".";
+inline constexpr std::string_view kWaitWithoutBuild =
+    "Die Option \"--wait-for-board\" gilt nur zusammen mit \"--serial\" oder \"--random\".";
+inline constexpr std::string_view kBadSeconds =
+    "Die Option \"{name}\" braucht eine Zahl von Sekunden von 1 bis 86400, nicht \"{value}\".";
 inline constexpr std::string_view kUnexpectedArgument =
     "Unerwartetes Argument \"{name}\" nach \"--\": das Programm nimmt nur Optionen.";
-inline constexpr std::string_view kKeyValueWithoutBuild =
-    "Die Option \"--key-value\" gilt nur zusammen mit \"--serial\" oder \"--random\".";
+inline constexpr std::string_view kKeyValueWithoutCommand =
+    "Die Option \"--key-value\" gilt nur zusammen mit \"--serial\", \"--random\", \"--bus\" "
+    "oder \"--record-bus\".";
 inline constexpr std::string_view kSeeHelp = "Mehr mit --help.";
 
 // The listing of the bus: the heading ({ids} is VID:PID in hex), then
@@ -142,6 +184,30 @@ inline constexpr std::string_view kBusWordKnown = "in der Liste";
 inline constexpr std::string_view kBusWordUnknown = "nicht in der Liste";
 inline constexpr std::string_view kBusWordRecorded = "jetzt eingetragen";
 inline constexpr std::string_view kBusWordShared = "doppelt am Bus";
+inline constexpr std::string_view kBusWordConfirmed = "jetzt bestätigt";
+// A watch's lines: the start (on standard error), then each plug and unplug
+// with the serial, the place and, for a plug, the words; a repeat follows
+// its plug's line.
+inline constexpr std::string_view kWatchStarted =
+    "Der Bus wird beobachtet; Strg+C beendet die Beobachtung.";
+inline constexpr std::string_view kWatchPlugged = "angeschlossen";
+inline constexpr std::string_view kWatchUnplugged = "abgezogen";
+inline constexpr std::string_view kWatchRepeat =
+    "{serial} wurde schon am {date} am Bus bestätigt: dieselbe Firmware auf einem zweiten "
+    "Board, oder dasselbe Board noch einmal.";
+inline constexpr std::string_view kWatchWaitsForBuild =
+    "Ein Build hält das Paket; die Interfaces werden danach eingetragen.";
+// Waiting for the board after a build.
+inline constexpr std::string_view kWaitingForBoard =
+    "Bitte flashen Sie die Firmware und schließen Sie das Interface an: es wird bis zu {seconds} "
+    "Sekunden auf die Seriennummer {serial} gewartet.";
+inline constexpr std::string_view kBoardConfirmed =
+    "Das Interface mit der Seriennummer {serial} ist angeschlossen ({location}) und wurde in die "
+    "Liste der Seriennummern als am Bus bestätigt eingetragen.";
+inline constexpr std::string_view kBoardNotSeenText =
+    "In {seconds} Sekunden wurde kein Interface mit der Seriennummer {serial} angeschlossen. Die "
+    "Firmware ist erstellt und eingetragen; bestätigen Sie das Interface später mit "
+    "\"--record-bus\".";
 // The verdicts, one sentence each; {count} is a number of interfaces.
 inline constexpr std::string_view kBusNone = "Kein Interface dieses Pakets ist angeschlossen.";
 inline constexpr std::string_view kBusAllWell =

@@ -4,6 +4,7 @@
 // stable key=value form.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,11 +32,29 @@ void UsageError(const std::string& text);
 // that a value is one line and a Windows path keeps its backslashes.
 std::string KeyValue(std::string_view key, std::string_view value);
 
+// While it lives, a request to end the program (Ctrl+C, SIGTERM, the
+// console's closing) no longer ends it but ends the pauses of a watch.
+class EndWatch {
+ public:
+  EndWatch();
+  EndWatch(const EndWatch&) = delete;
+  EndWatch& operator=(const EndWatch&) = delete;
+  ~EndWatch();
+  // Pauses between two looks at the bus; true once the program was asked
+  // to end.
+  bool Ended();
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+};
+
 // The usage that --help prints, made from the table of options.
 std::string UsageText();
 
 // The commands that Execute runs for a package.
 int Build(firmware::Package& package, const Request& request);
-int LookAtBus(const firmware::Package& package, bool record);
+int LookAtBus(const firmware::Package& package, bool record, bool keyValue);
+int WatchBus(const firmware::Package& package, bool record, bool keyValue);
 
 }  // namespace commandline

@@ -23,8 +23,10 @@ enum class OptionId {
   Package,
   Reuse,
   KeyValue,
+  WaitForBoard,
   Bus,
   RecordBus,
+  Watch,
   Help,
   Version,
   End
@@ -42,8 +44,10 @@ constexpr Option kOptions[] = {
     {OptionId::Package, "--package", "", "ORDNER", kPackageHelp},
     {OptionId::Reuse, "--reuse", "", "", kReuseHelp},
     {OptionId::KeyValue, "--key-value", "", "", kKeyValueHelp},
+    {OptionId::WaitForBoard, "--wait-for-board", "", "SEKUNDEN", kWaitForBoardHelp},
     {OptionId::Bus, "--bus", "", "", kBusHelp},
     {OptionId::RecordBus, "--record-bus", "", "", kRecordBusHelp},
+    {OptionId::Watch, "--watch", "", "", kWatchHelp},
     {OptionId::Help, "--help", "/?", "", kHelpHelp},
     {OptionId::Version, "--version", "", "", kVersionHelp},
     {OptionId::End, "--", "", "", kEndHelp},
@@ -82,8 +86,9 @@ constexpr StatusLine kStatusLines[] = {
     {kBusShared, kBusSharedHelp},
     {kBusUnknown, kBusUnknownHelp},
     {kBusUnreadable, kBusUnreadableHelp},
+    {kBoardNotSeen, kBoardNotSeenHelp},
 };
-static_assert(std::size(kStatusLines) == kBusUnreadable + 1, "every status has its line");
+static_assert(std::size(kStatusLines) == kBoardNotSeen + 1, "every status has its line");
 
 // The usage's width, in characters.
 constexpr std::size_t kUsageWidth = 80;
@@ -99,7 +104,7 @@ std::size_t Characters(std::string_view text) {
 // end within the usage's width, each further one indented to the column.
 std::string Entry(std::string head, std::size_t column, std::string_view help) {
   head.resize(std::max(column, head.size() + 2), ' ');
-  std::size_t used = column;
+  std::size_t used = Characters(head);
   bool lineEmpty = true;
   while (!help.empty()) {
     const std::size_t end = std::min(help.find(' '), help.size());
@@ -199,6 +204,20 @@ Request Parse(const std::vector<std::string>& arguments) {
       case OptionId::KeyValue:
         request.keyValue = true;
         break;
+      case OptionId::Watch:
+        request.watch = true;
+        break;
+      case OptionId::WaitForBoard: {
+        // Whole seconds, from one second to a day.
+        const bool digits = !value->empty() && value->size() <= 5 &&
+                            value->find_first_not_of("0123456789") == std::string::npos;
+        const int seconds = digits ? std::stoi(*value) : 0;
+        if (seconds < 1 || seconds > 86400) {
+          return refuse(Text(kBadSeconds, {{"name", name}, {"value", *value}}));
+        }
+        request.waitForBoard = seconds;
+        break;
+      }
       case OptionId::Bus:
       case OptionId::RecordBus:
         request.action = Request::Action::Bus;
@@ -234,12 +253,20 @@ Request Parse(const std::vector<std::string>& arguments) {
     shown.action = help ? Request::Action::Help : Request::Action::Version;
     return shown;
   }
-  if (request.action == Request::Action::Bus && (serials != 0 || request.reuse)) {
+  if (request.action == Request::Action::Bus &&
+      (serials != 0 || request.reuse || request.waitForBoard)) {
     return refuse(std::string(kBusWithBuild));
   }
   if (request.reuse && !request.serial) return refuse(std::string(kReuseWithoutSerial));
-  if (request.keyValue && request.action != Request::Action::Build) {
-    return refuse(std::string(kKeyValueWithoutBuild));
+  if (request.watch && request.action != Request::Action::Bus) {
+    return refuse(std::string(kWatchWithoutBus));
+  }
+  if (request.waitForBoard && request.action != Request::Action::Build) {
+    return refuse(std::string(kWaitWithoutBuild));
+  }
+  if (request.keyValue && request.action != Request::Action::Build &&
+      request.action != Request::Action::Bus) {
+    return refuse(std::string(kKeyValueWithoutCommand));
   }
   if (package) request.package = *package;
   return request;

@@ -113,6 +113,16 @@ std::vector<UsbDevice> PresentUsbDevices(std::uint16_t vendorId, std::uint16_t p
     const std::string bus = ReadAttribute(device + "busnum", cause).value_or("?");
     const std::string path = ReadAttribute(device + "devpath", cause).value_or(name);
     usb.location = message::Fill(kUsbLocation, {{"bus", bus}, {"port", path}});
+    if (const auto release = HexAttribute(device + "bcdDevice"))
+      usb.release = static_cast<std::uint16_t>(*release);
+    if (const auto number = ReadAttribute(device + "devnum", cause);
+        number && !number->empty() && number->size() <= 5 &&
+        number->find_first_not_of("0123456789") == std::string::npos) {
+      usb.number = static_cast<unsigned>(std::strtoul(number->c_str(), nullptr, 10));
+    }
+    // A device unplugged while it was read is gone, not one without a
+    // serial.
+    if (HexAttribute(device + "idVendor") != vendorId) continue;
     found.emplace_back(PlaceKey(bus, path), std::move(usb));
   }
   ::closedir(folder);

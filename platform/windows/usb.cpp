@@ -113,6 +113,31 @@ bool HardwareIdsNamePair(std::wstring_view hardwareIds, std::uint16_t vendorId,
   return false;
 }
 
+std::optional<std::uint16_t> HardwareIdsRelease(std::wstring_view hardwareIds) {
+  while (!hardwareIds.empty()) {
+    const std::size_t end = std::min(hardwareIds.find(L'\0'), hardwareIds.size());
+    const std::wstring_view id = hardwareIds.substr(0, end);
+    for (std::size_t at = 0; at + 9 <= id.size(); ++at) {
+      if (!SameIgnoringAsciiCase(id.substr(at, 5), L"&REV_")) continue;
+      if (at + 9 < id.size() && id[at + 9] != L'&') break;
+      std::uint16_t value = 0;
+      bool hex = true;
+      for (const wchar_t c : id.substr(at + 5, 4)) {
+        const int digit = c >= L'0' && c <= L'9'   ? c - L'0'
+                          : c >= L'a' && c <= L'f' ? c - L'a' + 10
+                          : c >= L'A' && c <= L'F' ? c - L'A' + 10
+                                                   : -1;
+        hex = hex && digit >= 0;
+        value = static_cast<std::uint16_t>(value * 16 + (digit < 0 ? 0 : digit));
+      }
+      if (hex) return value;
+      break;
+    }
+    hardwareIds.remove_prefix(std::min(end + 1, hardwareIds.size()));
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 // The present devices of one enumerator, let go when it goes.
@@ -253,6 +278,7 @@ std::vector<UsbDevice> PresentUsbDevices(std::uint16_t vendorId, std::uint16_t p
                            : UsbDeviceFromInstance(*id, HasUniqueId(set.get(), device),
                                                    std::move(name), Location(set.get(), device));
     }
+    usb.release = HardwareIdsRelease(HardwareIds(set.get(), device));
     // In the order of their location; devices of one location in the order
     // the system lists them.
     const auto at = std::upper_bound(devices.begin(), devices.end(), usb.location,

@@ -47,4 +47,8 @@ UsbDevice UnreadableUsbDevice(std::string_view problem, std::wstring_view locati
 bool HardwareIdsNamePair(std::wstring_view hardwareIds, std::uint16_t vendorId,
                          std::uint16_t productId);
 
+// The device's bcdDevice from the first of its hardware IDs with a
+// "&REV_zzzz" part (four hex digits); nullopt where none has one.
+std::optional<std::uint16_t> HardwareIdsRelease(std::wstring_view hardwareIds);
+
 }  // namespace platform

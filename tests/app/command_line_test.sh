@@ -209,7 +209,12 @@ an empty package folder|--package= --serial ABCDEFGH12345678
 an empty package folder as its own argument|--package "" --serial ABCDEFGH12345678
 an empty package folder for the bus|--package "" --bus
 key-value without a build|--key-value
-key-value with the bus|--bus --key-value
+watching without the bus|--watch --serial ABCDEFGH12345678
+waiting for the board with the bus|--bus --wait-for-board 10
+waiting for the board without a build|--wait-for-board 10
+no seconds to wait|--wait-for-board 0 --serial ABCDEFGH12345678
+too many seconds to wait|--wait-for-board 86401 --serial ABCDEFGH12345678
+seconds that are no number|--wait-for-board=zehn --serial ABCDEFGH12345678
 EOF
 run "$bad" --reuse=1 --serial ABCDEFGH12345678
 check "usage: a flag with a value says so" 'grep -q "Die Option \"--reuse\" nimmt keinen Wert." "$work/err.txt"'
@@ -653,6 +658,58 @@ if [ "$mode" = linux ]; then
   check "bus: the pipe closed forty times, never SIGPIPE (statuses: $piped_statuses)" '! grep -qvxE "0|15|17" "$work/piped-bus.txt"'
   SYSFS_PATH=$work/nirgends run "$bus" --bus
   check "bus: a bus that cannot be read is status 18" '[ $status -eq $status_bus_unreadable ] && grep -q "Die angeschlossenen USB-Geräte können nicht gelesen werden" "$work/err.txt"'
+  # --- the production station: a watcher while boards come and go
+  station=$(package station)
+  bench="$work/sysfs-bench"
+  mkdir -p "$bench/bus/usb/devices"
+  run "$station" --serial STATIONSTATION01
+  # plug TREE PLACE SERIAL: a device appears whole, as the kernel adds it.
+  plug() {
+    sysfs_device "$work/staging" "$2" "$3"
+    mv "$work/staging/bus/usb/devices/$2" "$1/bus/usb/devices/$2"
+  }
+  mkdir -p "$work/staging/bus/usb/devices"
+  (cd "$station" && SYSFS_PATH=$bench exec ./firmwaretool --record-bus --watch --key-value) \
+    >"$work/watch.out" 2>"$work/watch.err" &
+  watcher=$!
+  wait_for 'grep -q "^ids=" "$work/watch.out"' || fail "the watcher did not start"
+  # The delay from a plug to its line, measured (not a pass or fail).
+  plugged_at=$(date +%s%N)
+  plug "$bench" 1-2 STATIONSTATION01
+  wait_for 'grep -q "^serial=STATIONSTATION01" "$work/watch.out"'
+  delay=$((($(date +%s%N) - plugged_at) / 1000000))
+  echo "note watch: the line of a plug came ${delay} ms after it"
+  plug "$bench" 1-3 STATIONSTATION01
+  wait_for '[ "$(grep -c "^verdict=shared" "$work/watch.out")" -ge 1 ]'
+  rm -rf "$bench/bus/usb/devices/1-3"
+  wait_for 'grep -q "^event=unplugged" "$work/watch.out"'
+  kill -INT "$watcher"
+  watch_status=0
+  wait "$watcher" || watch_status=$?
+  check "watch: a plug confirmed, a second board with its serial shared, the unplug told; Ctrl+C ends it with the worst verdict, 16" '[ $watch_status -eq $status_bus_shared ] && [ "$(grep -c "^event=plugged" "$work/watch.out")" -eq 2 ] && grep -qx "recorded=confirmed" "$work/watch.out" && grep -qx "status=$status_bus_shared" "$work/watch.out" && grep -q "Strg+C beendet" "$work/watch.err"'
+  # The ledger as a spreadsheet's CSV reader reads it: one line per plug.
+  python3 - "$station/Seriennummern.csv" >"$work/watch.csv" <<'PYTHON'
+import csv, sys
+with open(sys.argv[1], encoding="utf-8-sig", newline="") as f:
+    for row in csv.reader(f, delimiter=";"):
+        print("|".join(row))
+PYTHON
+  check "watch: the ledger read by a CSV reader holds the build and one confirmation per plug" '[ "$(grep -c "^STATIONSTATION01|.*|am Bus bestätigt$" "$work/watch.csv")" -eq 2 ] && grep -q "^STATIONSTATION01|.*|erstellt$" "$work/watch.csv"'
+  # A second watch: the board still plugged in is a repeat.
+  (cd "$station" && SYSFS_PATH=$bench exec ./firmwaretool --bus --watch) >"$work/watch.out" 2>"$work/watch.err" &
+  watcher=$!
+  wait_for 'grep -q "schon am" "$work/watch.out"'
+  kill -TERM "$watcher"
+  watch_status=0
+  wait "$watcher" || watch_status=$?
+  check "watch: a second run tells the repeat on a line of its own and ends with 0 on SIGTERM" '[ $watch_status -eq $status_built ] && grep -qE "^angeschlossen  STATIONSTATION01  Bus 1, Port 2  in der Liste$" "$work/watch.out" && grep -q "^STATIONSTATION01 wurde schon am [0-9.]* am Bus bestätigt" "$work/watch.out"'
+  # Waiting for the board after a build: it appears, or the time runs out.
+  (sleep 1; plug "$bench" 1-4 STATIONSTATION02) &
+  (cd "$station" && SYSFS_PATH=$bench ./firmwaretool --serial STATIONSTATION02 --wait-for-board 20 --key-value) >"$work/out.txt" 2>"$work/err.txt"
+  status=$?
+  check "wait for the board: it appears, is recorded as confirmed, status 0" '[ $status -eq $status_built ] && grep -qx "location=Bus 1, Port 4" "$work/out.txt" && grep -qx "status=0" "$work/out.txt" && tail -n 1 "$station/Seriennummern.csv" | grep -q "^STATIONSTATION02;.*;\"am Bus bestätigt\""'
+  SYSFS_PATH=$bench run "$station" --serial STATIONSTATION03 --wait-for-board 1
+  check "wait for the board: the time runs out, status 19, the build recorded as built" '[ $status -eq $status_board_not_seen ] && grep -q "kein Interface mit der Seriennummer STATIONSTATION03" "$work/err.txt" && tail -n 1 "$station/Seriennummern.csv" | grep -q "^STATIONSTATION03;.*;erstellt"'
 else
   run "$bus" --bus
   check "bus: under Wine no interface is plugged in, status 0" '[ $status -eq $status_built ] && grep -qx "Kein Interface dieses Pakets ist angeschlossen." "$work/out.txt"'
@@ -660,7 +717,7 @@ fi
 
 # --- help and version
 run "$p" --help
-check "help: status 0 with the exit statuses" '[ $status -eq $status_built ] && grep -q "^Aufruf:" "$work/out.txt" && grep -q "Rückgabewerte" "$work/out.txt" && [ "$(grep -cE "^ +[0-9]{1,2}  " "$work/out.txt")" -eq 19 ]'
+check "help: status 0 with the exit statuses" '[ $status -eq $status_built ] && grep -q "^Aufruf:" "$work/out.txt" && grep -q "Rückgabewerte" "$work/out.txt" && [ "$(grep -cE "^ +[0-9]{1,2}  " "$work/out.txt")" -eq 20 ]'
 run "$p" --version
 check "version: name and version" '[ $status -eq $status_built ] && [ "$(cat "$work/out.txt")" = "$expected_title $version" ]'
 

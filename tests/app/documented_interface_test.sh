@@ -38,7 +38,7 @@ options=$(grep -E '^  (--|/\?)' <<<"$help" | sed -E 's/^  //; s/  .*//; s/ [A-Z]
 [ -n "$options" ] || { echo "FAIL the help lists no options"; exit 1; }
 # The manual page's OPTIONS: the names that begin a .TP entry's line.
 man_options=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$source/resources/firmwaretool.1" |
-  grep -A1 '^\.TP' | grep -E '^\.B' | sed -E 's/\\-/-/g; s/^\.BI? //; s/^\.BR //; s/"[^"]*SERIAL"|"[^"]*TYPE"|"[^"]*FOLDER"//; s/[",]//g' | words)
+  grep -A1 '^\.TP' | grep -E '^\.B' | sed -E 's/\\-/-/g; s/^\.BI? //; s/^\.BR //; s/"[^"]*SERIAL"|"[^"]*TYPE"|"[^"]*FOLDER"|"[^"]*SECONDS"//; s/[",]//g' | words)
 compare options firmwaretool.1 "$man_options" "$options"
 # The completion's list of options.
 completion="$source/resources/firmwaretool.bash-completion"

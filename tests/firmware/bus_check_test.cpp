@@ -34,6 +34,8 @@ std::string Line(const BusInterface& judged) {
   if (judged.device.serial) line += judged.known ? " known" : " unknown";
   if (judged.shared) line += " shared";
   if (judged.recorded) line += " recorded";
+  if (judged.confirmed) line += " confirmed";
+  if (!judged.seenBefore.empty()) line += " seen " + judged.seenBefore;
   return line;
 }
 
@@ -142,7 +144,7 @@ TEST(BusCheck, AnUnreadableSerialIsReportedAndNotCompared) {
   EXPECT_EQ(report.unknown, 1U);
 }
 
-TEST(BusCheck, RecordsWhatTheLedgerLacksOnceEachAsFoundOnTheBus) {
+TEST(BusCheck, RecordsEachInterfaceFoundWhereTheLedgerLacksItConfirmedWhereItHoldsIt) {
   Package package;
   const std::string a = "ABCDEFGH12345678";
   WriteFileBytes(package / "Seriennummern.csv", kHeading + "KNOWNKNOWNKNOWN1;1;;;erstellt\r\n");
@@ -155,21 +157,43 @@ TEST(BusCheck, RecordsWhatTheLedgerLacksOnceEachAsFoundOnTheBus) {
   EXPECT_EQ(report.error, "");
   EXPECT_EQ(Lines(report), (std::vector<std::string>{
                                a + " @ Bus 1, Port 2 known shared recorded",
-                               "abcdefgh12345678 @ Bus 1, Port 3 known shared",
-                               "KNOWNKNOWNKNOWN1 @ Bus 1, Port 4 known",
+                               "abcdefgh12345678 @ Bus 1, Port 3 known shared confirmed",
+                               "KNOWNKNOWNKNOWN1 @ Bus 1, Port 4 known confirmed",
                                "NEWNEWNEWNEWNEW1 @ Bus 1, Port 5 known recorded",
                            }));
   // Recorded serials are known; the duplicate stays a duplicate.
   EXPECT_EQ(report.verdict, Verdict::Shared);
-  EXPECT_EQ(testsupport::ReadFileBytes(package / "Seriennummern.csv"),
-            kHeading + "KNOWNKNOWNKNOWN1;1;;;erstellt\r\n" +
-                "ABCDEFGH12345678;2026-12-25T09:13:20Z;;;\"am Bus gefunden\"\r\n" +
-                "NEWNEWNEWNEWNEW1;2026-12-25T09:13:20Z;;;\"am Bus gefunden\"\r\n");
-  // A second look finds everything known, and records nothing more.
+  const std::string first = kHeading + "KNOWNKNOWNKNOWN1;1;;;erstellt\r\n" +
+                            "ABCDEFGH12345678;2026-12-25T09:13:20Z;;;\"am Bus gefunden\"\r\n" +
+                            "abcdefgh12345678;2026-12-25T09:13:20Z;;;\"am Bus bestätigt\"\r\n" +
+                            "KNOWNKNOWNKNOWN1;2026-12-25T09:13:20Z;;;\"am Bus bestätigt\"\r\n" +
+                            "NEWNEWNEWNEWNEW1;2026-12-25T09:13:20Z;;;\"am Bus gefunden\"\r\n";
+  EXPECT_EQ(testsupport::ReadFileBytes(package / "Seriennummern.csv"), first);
+  // A second look finds everything known, each a repeat with the date it
+  // was first seen on the bus, and confirms each again.
   const BusReport again = LookAtBus(package.Path(), tree.Source(), true, &FixedClock);
   EXPECT_EQ(again.verdict, Verdict::Shared);
   EXPECT_EQ(again.unknown, 0U);
-  EXPECT_EQ(ReadLedgerEntries(package.Path()).size(), 3U);
+  const std::string seen = " seen 2026-12-25T09:13:20Z";
+  EXPECT_EQ(Lines(again), (std::vector<std::string>{
+                              a + " @ Bus 1, Port 2 known shared confirmed" + seen,
+                              "abcdefgh12345678 @ Bus 1, Port 3 known shared confirmed" + seen,
+                              "KNOWNKNOWNKNOWN1 @ Bus 1, Port 4 known confirmed" + seen,
+                              "NEWNEWNEWNEWNEW1 @ Bus 1, Port 5 known confirmed" + seen,
+                          }));
+  EXPECT_EQ(ReadLedgerEntries(package.Path()).size(), 9U);
+  // A build's question names the build, not a later confirmation; a serial
+  // found on the bus is used from its first sighting.
+  const Ledger ledger =
+      Ledger::Read(package.Path(), std::vector<std::string>{"KNOWNKNOWNKNOWN1", a});
+  ASSERT_NE(ledger.Used(0), nullptr);
+  EXPECT_EQ(ledger.Used(0)->result, LedgerResult::Built);
+  ASSERT_NE(ledger.Used(1), nullptr);
+  EXPECT_EQ(ledger.Used(1)->result, LedgerResult::FoundOnBus);
+  // Without recording, nothing is written, and the repeats are told.
+  const BusReport looked = LookAtBus(package.Path(), tree.Source(), false, &FixedClock);
+  EXPECT_EQ(Lines(looked)[3], "NEWNEWNEWNEWNEW1 @ Bus 1, Port 5 known" + seen);
+  EXPECT_EQ(ReadLedgerEntries(package.Path()).size(), 9U);
 }
 
 TEST(BusCheck, StopsShortWhenTheBusTheHeaderOrTheLedgerCannotBeRead) {

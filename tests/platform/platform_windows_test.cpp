@@ -536,6 +536,22 @@ TEST(PlatformWindowsUsb, TheProductIsTheBusReportedNameAndTheManufacturerIsNever
   }
 }
 
+TEST(PlatformWindowsUsb, TheFirmwaresVersionIsTheRevisionOfItsHardwareIds) {
+  const struct {
+    std::wstring hardwareIds;
+    std::optional<std::uint16_t> release;
+  } cases[] = {
+      {std::wstring(L"USB\\VID_16C0&PID_05DC&REV_0102\0USB\\VID_16C0&PID_05DC\0", 53), 0x0102},
+      {std::wstring(L"usb\\vid_16c0&pid_05dc&rev_a1ff\0", 31), 0xA1FF},
+      {std::wstring(L"USB\\VID_16C0&PID_05DC\0", 22), std::nullopt},
+      {std::wstring(L"USB\\VID_16C0&PID_05DC&REV_01G2\0", 31), std::nullopt},
+      {std::wstring(L"USB\\VID_16C0&PID_05DC&REV_01023\0", 32), std::nullopt},
+      {L"", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HardwareIdsRelease(c.hardwareIds), c.release) << Narrow(c.hardwareIds);
+}
+
 TEST(PlatformWindowsUsb, ADeviceOfThePairThatCannotBeReadIsListedWithoutASerialNotDropped) {
   // Its hardware IDs tell whether it is of the pair; an interface of a
   // composite device is none.

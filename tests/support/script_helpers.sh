@@ -70,3 +70,4 @@ status_output_lost=15
 status_bus_shared=16
 status_bus_unknown=17
 status_bus_unreadable=18
+status_board_not_seen=19

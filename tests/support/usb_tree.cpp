@@ -48,6 +48,12 @@ void UsbTree::Add(const FakeUsbDevice& device) const {
   write("serial", device.serial);
   write("busnum", device.place.substr(0, dash));
   write("devpath", device.place.substr(dash + 1));
+  write("bcdDevice", device.release);
+  write("devnum", device.number);
+}
+
+void UsbTree::Remove(std::string_view place) const {
+  std::filesystem::remove_all(folder_ + std::string(place));
 }
 
 void UsbTree::AddInterface(std::string_view place) const {

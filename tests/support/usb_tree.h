@@ -19,6 +19,8 @@ struct FakeUsbDevice {
   std::optional<std::string> manufacturer = "varelumendmx.de";
   std::optional<std::string> product = "VARELUMEN DMX512 Interface (rIZA)";
   std::optional<std::string> serial;
+  std::optional<std::string> release = std::nullopt;  // bcdDevice, "0102"
+  std::optional<std::string> number = std::nullopt;   // devnum, new with every plug
 };
 
 class UsbTree {
@@ -26,6 +28,8 @@ class UsbTree {
   UsbTree();
   // Adds the device's folder; its files end in a line feed, as the kernel's do.
   void Add(const FakeUsbDevice& device) const;
+  // Unplugs the device: its folder goes.
+  void Remove(std::string_view place) const;
   // An entry with no IDs of its own (an interface of a device, "1-2:1.0").
   void AddInterface(std::string_view place) const;
   // Makes the device's attribute one that cannot be read, for root too: a
