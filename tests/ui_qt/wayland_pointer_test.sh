@@ -145,10 +145,15 @@ locate() {
       sleep 0.04
       if [ "$(count "wl_pointer@[0-9]*\.enter([0-9]*, $surface, ")" -gt "$entered" ]; then
         pointer $((x + 1)) $((y + 1))
-        wait_for '[ -n "$(last_place)" ]' || return 1
+        wait_for '[ -n "$(last_place)" ]' || continue
         pointer $((x + 3)) $((y + 2))
         wait_for 'previous=$(grep -o "wl_pointer@[0-9]*\.\(enter([0-9]*, wl_surface@[0-9]*, \|motion([0-9]*, \)[-0-9.]*, [-0-9.]*)" "$log" | tail -n 2 | head -n 1 | sed "s/.*, \([-0-9]*\)\.[0-9]*, \([-0-9]*\)\.[0-9]*)/\1 \2/")
-          place=$(last_place); read -r sx sy <<<"$place"; [ "$previous" = "$((sx - 2)) $((sy - 1))" ]' || return 1
+          place=$(last_place); read -r sx sy <<<"$place"; [ "$previous" = "$((sx - 2)) $((sy - 1))" ]' 3 || {
+          # The enter came late, from a point passed before: the pointer
+          # is beside the surface now. Scanning on finds it again.
+          entered=$(count "wl_pointer@[0-9]*\.enter([0-9]*, $surface, ")
+          continue
+        }
         origin_x=$((x + 3 - sx))
         origin_y=$((y + 2 - sy))
         return 0
