@@ -4,7 +4,6 @@
 #include "firmware/firmware_command.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -268,7 +267,7 @@ std::optional<std::string> FirmwareCommand::WriteHeader() {
 // waits for it.
 struct FirmwareCommand::Await {
   std::mutex mutex;
-  std::condition_variable ended;
+  platform::Event ended;  // set once done is
   bool done = false;
   FrontEnd* listener = nullptr;
   std::optional<platform::StartedScript> started;
@@ -276,16 +275,20 @@ struct FirmwareCommand::Await {
 };
 
 void FirmwareCommand::EndTheScript(Await& await) {
-  std::unique_lock<std::mutex> hold(await.mutex);
-  if (await.done) return;
-  // Where the script has no console of its own it is asked to end, and
-  // made to when it does not within a few seconds; on Windows it ends in
-  // its console, and is awaited.
-  await.started->Interrupt(false);
-  if (!await.ended.wait_for(hold, kGraceToEnd, [&await] { return await.done; })) {
-    await.started->Interrupt(true);
-    await.ended.wait(hold, [&await] { return await.done; });
+  {
+    const std::lock_guard<std::mutex> hold(await.mutex);
+    if (await.done) return;
+    // Where the script has no console of its own it is asked to end, and
+    // made to when it does not within a few seconds; on Windows it ends in
+    // its console, and is awaited.
+    await.started->Interrupt(false);
   }
+  if (await.ended.WaitFor(kGraceToEnd)) return;
+  {
+    const std::lock_guard<std::mutex> hold(await.mutex);
+    if (!await.done) await.started->Interrupt(true);
+  }
+  await.ended.Wait();
 }
 
 void FirmwareCommand::Abandon() {
@@ -355,10 +358,12 @@ Outcome FirmwareCommand::Build() {
     });
     auto outcome = shared->started->Wait([&lines](std::string_view bytes) { lines.Add(bytes); });
     lines.Finish();
-    const std::lock_guard<std::mutex> hold(shared->mutex);
-    shared->outcome = std::move(outcome);
-    shared->done = true;
-    shared->ended.notify_all();
+    {
+      const std::lock_guard<std::mutex> hold(shared->mutex);
+      shared->outcome = std::move(outcome);
+      shared->done = true;
+    }
+    shared->ended.Set();
   });
   {
     const std::lock_guard<std::mutex> hold(shared->mutex);

@@ -143,10 +143,9 @@ std::string TerminalLine(std::string_view line) {
       row.Return();
     } else if (c == '\t') {
       row.Tab();
-    } else if (c == 0) {
-      row.Put(0xFFFD);  // a NUL byte neither ends the text nor vanishes
     } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-      // BEL, form feed and the like: nothing to see.
+      // NUL, BEL, form feed and the like: nothing to see. A NUL does not
+      // end the line either.
     } else {
       row.Put(c);
     }

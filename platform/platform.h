@@ -4,6 +4,7 @@
 // the German text the user sees.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,25 @@ bool WriteStandard(StandardStream stream, std::string_view text);
 // Whether a terminal (a console) shows the stream to a user; false for a
 // file, a pipe, or no stream at all (a program started from the desktop).
 bool ShownInTerminal(StandardStream stream);
+
+// A signal from one thread to others that something has happened, once:
+// set once, it stays set. The system's own event where it has one, so that
+// the Windows program carries no emulation of condition variables.
+class Event {
+ public:
+  Event();
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  ~Event();
+  void Set();
+  // Whether it is set, waiting at most `most` for it.
+  bool WaitFor(std::chrono::milliseconds most);
+  void Wait();
+
+ private:
+  struct Native;
+  std::unique_ptr<Native> native_;
+};
 
 // From now on a request to end the program that comes from outside it
 // (Linux: SIGTERM, SIGHUP, SIGINT; a Windows console's Ctrl+C, Ctrl+Break,

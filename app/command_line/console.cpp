@@ -2,8 +2,6 @@
 // standard streams as scripts read them, and the key=value form.
 #include "app/command_line/console.h"
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,27 +105,15 @@ std::string KeyValue(std::string_view key, std::string_view value) {
 }
 
 struct EndWatch::Shared {
-  std::mutex mutex;
-  std::condition_variable woken;
-  bool ended = false;
+  platform::Event ended;
 };
 
 EndWatch::EndWatch() : shared_(std::make_shared<Shared>()) {
-  platform::DeferEndRequests([shared = shared_] {
-    {
-      const std::lock_guard<std::mutex> hold(shared->mutex);
-      shared->ended = true;
-    }
-    shared->woken.notify_all();
-  });
+  platform::DeferEndRequests([shared = shared_] { shared->ended.Set(); });
 }
 
 EndWatch::~EndWatch() { platform::DeferEndRequests({}); }
 
-bool EndWatch::Ended() {
-  std::unique_lock<std::mutex> hold(shared_->mutex);
-  return shared_->woken.wait_for(hold, firmware::kBusLookInterval,
-                                 [this] { return shared_->ended; });
-}
+bool EndWatch::Ended() { return shared_->ended.WaitFor(firmware::kBusLookInterval); }
 
 }  // namespace commandline

@@ -1,12 +1,14 @@
 // The Linux back end's requests to end the program: SIGTERM, SIGHUP and
 // SIGINT noted by a signal handler and told to the program on a thread of
-// its own, and the end by the signal once the program has finished.
+// its own, and the end by the signal once the program has finished; and the
+// event by which the program's threads tell each other of such ends.
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <mutex>
@@ -76,6 +78,33 @@ void EndAsRequested() {
   ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   ::raise(signal);
   ::_exit(128 + signal);
+}
+
+struct Event::Native {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool set = false;
+};
+
+Event::Event() : native_(std::make_unique<Native>()) {}
+Event::~Event() = default;
+
+void Event::Set() {
+  {
+    const std::lock_guard<std::mutex> hold(native_->mutex);
+    native_->set = true;
+  }
+  native_->changed.notify_all();
+}
+
+bool Event::WaitFor(std::chrono::milliseconds most) {
+  std::unique_lock<std::mutex> hold(native_->mutex);
+  return native_->changed.wait_for(hold, most, [this] { return native_->set; });
+}
+
+void Event::Wait() {
+  std::unique_lock<std::mutex> hold(native_->mutex);
+  native_->changed.wait(hold, [this] { return native_->set; });
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The Windows back end's requests to end the program: a console's Ctrl+C,
 // Ctrl+Break, its closing, logging off and shutting down, told to the
-// program on the handler's thread.
+// program on the handler's thread; and the event by which the program's
+// threads tell each other of such ends (the system's own).
 #include <windows.h>
 
 #include <functional>
@@ -65,5 +66,22 @@ void DeferEndRequests(std::function<void()> onRequest) {
 void EndAsRequested() {
   // The exit status the program ends with says it; nothing to add.
 }
+
+struct Event::Native {
+  HANDLE handle = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+Event::Event() : native_(std::make_unique<Native>()) {
+  if (native_->handle == nullptr) throw Error(SystemErrorText(::GetLastError()));
+}
+Event::~Event() { ::CloseHandle(native_->handle); }
+
+void Event::Set() { ::SetEvent(native_->handle); }
+
+bool Event::WaitFor(std::chrono::milliseconds most) {
+  return ::WaitForSingleObject(native_->handle, static_cast<DWORD>(most.count())) == WAIT_OBJECT_0;
+}
+
+void Event::Wait() { ::WaitForSingleObject(native_->handle, INFINITE); }
 
 }  // namespace platform

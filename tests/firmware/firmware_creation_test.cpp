@@ -121,10 +121,10 @@ TEST(FirmwareCreation, ABuildIsJudgedByHowItsScriptEnded) {
       {{End::Exited, 2, "make: *** [all] Error 1\r\n\n  \n"},
        failed + "endete mit dem Status 2.\r\n\r\nDie letzten Zeilen seiner Ausgabe:\r\n"
                 "make: *** [all] Error 1"},
-      // A NUL byte neither ends the text nor vanishes.
+      // A NUL byte is dropped, as a terminal drops it, and ends nothing.
       {{End::Exited, 1, std::string("erste\0Zeile\nZeile 2\n", 20)},
        failed + "endete mit dem Status 1.\r\n\r\nDie letzten Zeilen seiner Ausgabe:\r\n"
-                "erste\xEF\xBF\xBDZeile\r\nZeile 2"},
+                "ersteZeile\r\nZeile 2"},
       // A carriage return starts its line anew, as in a terminal.
       {{End::Exited, 1, "Fortschritt 10%\r50%\r100%\nfertig\r\n"},
        failed + "endete mit dem Status 1.\r\n\r\nDie letzten Zeilen seiner Ausgabe:\r\n"
@@ -175,9 +175,7 @@ TEST(FirmwareCreation, AnOutputLineIsShownAsATerminalShowsIt) {
        "a\x7F"
        "b",
        "ab"},
-      {"NUL", std::string("a\0b", 3),
-       "a\xEF\xBF\xBD"
-       "b"},
+      {"NUL", std::string("a\0b", 3), "ab"},
       {"not UTF-8",
        "Gr\xFC\xDF"
        "e",
