@@ -13,7 +13,10 @@
 #     window's start-up and the press with ledgers of none, 100,000 and
 #     1,000,000 rows, made here in the file's own format;
 #   - the command line's start against a program that loads the same
-#     libraries and ends at once.
+#     libraries and ends at once;
+#   - the whole command-line build with a script that leaves a real Intel
+#     HEX firmware (320 bytes and 4 MiB), a new and a reused serial, and
+#     ledgers of none, 100,000 and 1,000,000 rows (bench/command.sh).
 # Prints one table of ratios with their goals. Usage: bash bench/run.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -211,3 +214,7 @@ echo "|-------------------------------------|--------------|--------------|-----
 printf '%s\n' "${rows[@]}"
 echo
 echo "For reference: a window with nothing of the C++ runtime is $((bare_size / 1024)) KiB stripped."
+
+# ---- The whole command line build with real firmware, new and reused serials ----
+echo
+bash bench/command.sh "$runs" "$linux/firmwaretool"
