@@ -68,6 +68,10 @@ enum class StandardStream { Output, Error };
 // a full disk); a program without such a stream at all loses nothing.
 bool WriteStandard(StandardStream stream, std::string_view text);
 
+// Whether the program has the stream at all: false where it was closed
+// before the program started (">&-"), or a Windows program has none.
+bool HasStandardStream(StandardStream stream);
+
 // Whether a terminal (a console) shows the stream to a user; false for a
 // file, a pipe, or no stream at all (a program started from the desktop).
 bool ShownInTerminal(StandardStream stream);

@@ -27,12 +27,18 @@ std::string PackageNeededText() { return Text(kPackageNeeded); }
 
 int Execute(const Request& request) {
   using platform::StandardStream;
-  if (request.action == Request::Action::Help) {
-    Write(StandardStream::Output, UsageText());
-    return OutputLost() ? kOutputLost : kBuilt;
-  }
-  if (request.action == Request::Action::Version) {
-    Print(StandardStream::Output, FT_TITLE_TEXT " " FT_FILE_VERSION_TEXT);
+  if (request.action == Request::Action::Help || request.action == Request::Action::Version) {
+    // Their text is all they do: without standard output they have failed.
+    if (!platform::HasStandardStream(StandardStream::Output)) {
+      PrintError(Text(kNoStandardOutput));
+      return kOutputLost;
+    }
+    if (request.action == Request::Action::Help) {
+      Write(StandardStream::Output, UsageText());
+    } else {
+      Print(StandardStream::Output, FT_TITLE_TEXT " " FT_FILE_VERSION_TEXT);
+    }
+    if (OutputLost()) PrintError(Text(kNoStandardOutput));
     return OutputLost() ? kOutputLost : kBuilt;
   }
   std::string refusal;

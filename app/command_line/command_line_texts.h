@@ -100,7 +100,8 @@ inline constexpr std::string_view kScriptNotRunnableHelp =
 inline constexpr std::string_view kNotLockedHelp =
     "die Sperrdatei {lock} kann nicht angelegt oder geöffnet werden";
 inline constexpr std::string_view kOutputLostHelp =
-    "die Firmware wurde erstellt, die Ausgabe aber nicht vollständig geschrieben";
+    "die Firmware wurde erstellt (oder --help, --version, --bus angezeigt), die Ausgabe "
+    "aber nicht vollständig geschrieben";
 inline constexpr std::string_view kBusSharedHelp =
     "--bus: angeschlossene Interfaces teilen sich eine Seriennummer";
 inline constexpr std::string_view kBusUnknownHelp =
@@ -174,6 +175,8 @@ inline constexpr std::string_view kKeyValueWithoutCommand =
     "Die Option \"--key-value\" gilt nur zusammen mit \"--serial\", \"--random\", \"--bus\" "
     "oder \"--record-bus\".";
 inline constexpr std::string_view kSeeHelp = "Mehr mit --help.";
+inline constexpr std::string_view kNoStandardOutput =
+    "Schreibfehler: die Standardausgabe ist geschlossen oder nimmt nichts mehr an.";
 
 // The listing of the bus: the heading ({ids} is VID:PID in hex), then
 // each line the serial (or kBusNoSerial), the location and the words that

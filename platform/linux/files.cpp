@@ -138,6 +138,10 @@ std::optional<std::string> FullFolderPath(const std::string& path) {
   return folder;
 }
 
+bool HasStandardStream(StandardStream stream) {
+  return ::fcntl(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO, F_GETFD) != -1;
+}
+
 bool ShownInTerminal(StandardStream stream) {
   return ::isatty(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }

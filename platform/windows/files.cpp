@@ -119,6 +119,8 @@ HANDLE StandardHandle(StandardStream stream) {
 
 }  // namespace
 
+bool HasStandardStream(StandardStream stream) { return StandardHandle(stream) != nullptr; }
+
 bool ShownInTerminal(StandardStream stream) {
   DWORD mode = 0;
   const HANDLE handle = StandardHandle(stream);

@@ -722,6 +722,15 @@ run "$p" --version
 check "version: name and version" '[ $status -eq $status_built ] && [ "$(cat "$work/out.txt")" = "$expected_title $version" ]'
 
 if [ "$mode" = linux ]; then
+  # The help, the version and their lines at most 80 characters wide; with
+  # standard output closed they have failed, and say so.
+  for option in --help --version; do
+    (cd "$p" && ./firmwaretool "$option" >&- 2>"$work/err.txt")
+    status=$?
+    check "$option with standard output closed: status 15 and a write error" '[ $status -eq $status_output_lost ] && grep -q "^firmwaretool: Schreibfehler" "$work/err.txt"'
+  done
+  run "$p" --help
+  check "help: no line wider than 80 characters" '[ "$(python3 -c "import sys; print(max(len(l) for l in open(sys.argv[1], encoding=\"utf-8\").read().split(chr(10))))" "$work/out.txt")" -le 80 ]'
   # No display at all, and a platform named that would abort a QApplication.
   rm -f "$p/args.txt"
   (cd "$p" && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ./firmwaretool --serial ABCDEFGH12345678) >"$work/out" 2>"$work/err" </dev/null
