@@ -12,8 +12,26 @@
 
 namespace firmware {
 
+namespace {
+
+// The package a program works on when none is named: the folder of its own
+// file, as the package ships it; where that holds no build script (an
+// installed program, in /usr/bin), the current folder when that is a
+// package; else still its own folder, whose missing script is then told.
+std::string DefaultFolder() {
+  std::string own = platform::ProgramFolder();
+  if (platform::FileExists(ScriptPath(own))) return own;
+  if (const auto current = platform::FullFolderPath(".");
+      current && platform::FileExists(ScriptPath(*current))) {
+    return *current;
+  }
+  return own;
+}
+
+}  // namespace
+
 Package::Package(std::string folder)
-    : folder_(folder.empty() ? platform::ProgramFolder() : std::move(folder)),
+    : folder_(folder.empty() ? DefaultFolder() : std::move(folder)),
       random_(std::make_unique<serial::ClockRandomSource>(&platform::HighResolutionClock,
                                                           &platform::SystemRandom64)) {}
 

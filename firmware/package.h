@@ -57,7 +57,9 @@ StartSettings ConsoleStartSettings(bool scriptOutputToError);
 class Package {
  public:
   // The package in `folder` (a full path with its separator); empty, the
-  // package beside the program.
+  // package beside the program, or, where the program's own folder holds
+  // no build script (an installed program), the current folder when that
+  // holds one.
   explicit Package(std::string folder = {});
 
   // The package that a user named: the full path of `given`, when it is a

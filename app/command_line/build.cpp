@@ -181,6 +181,10 @@ int Build(firmware::Package& package, const Request& request) {
     Print(request.keyValue ? StandardStream::Error : StandardStream::Output, console.Last());
   } else {
     PrintError(console.Last());
+    // The command line says where it looked, and how to name another.
+    if (outcome == firmware::Outcome::ScriptMissing) {
+      PrintError(Text(kScriptLookedFor, {{"folder", firmware::Printable(package.Folder())}}));
+    }
   }
   // The board is awaited once the build is recorded; a request to end the
   // program meanwhile ends the wait, and the program as asked.

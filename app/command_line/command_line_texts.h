@@ -175,6 +175,10 @@ inline constexpr std::string_view kKeyValueWithoutCommand =
     "Die Option \"--key-value\" gilt nur zusammen mit \"--serial\", \"--random\", \"--bus\" "
     "oder \"--record-bus\".";
 inline constexpr std::string_view kSeeHelp = "Mehr mit --help.";
+inline constexpr std::string_view kScriptLookedFor =
+    "Gesucht wurde im Paket \"{folder}\": ohne --package im Ordner des Programms, oder im "
+    "aktuellen Ordner, wenn der des Programms kein Paket ist. Ein Paket woanders nennt "
+    "--package ORDNER.";
 inline constexpr std::string_view kNoStandardOutput =
     "Schreibfehler: die Standardausgabe ist geschlossen oder nimmt nichts mehr an.";
 

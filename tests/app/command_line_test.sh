@@ -722,6 +722,19 @@ run "$p" --version
 check "version: name and version" '[ $status -eq $status_built ] && [ "$(cat "$work/out.txt")" = "$expected_title $version" ]'
 
 if [ "$mode" = linux ]; then
+  # An installed program (its own folder no package) works on the package
+  # it is started in, as the manual's examples are typed; elsewhere it says
+  # where it looked and names --package.
+  mkdir -p "$work/installed/bin"
+  cp "$program" "$work/installed/bin/"
+  here_package=$(package installed-here)
+  rm -f "$here_package/$(basename "$program")"
+  (cd "$here_package" && "$work/installed/bin/$(basename "$program")" --key-value --random hex) >"$work/out.txt" 2>"$work/err.txt"
+  status=$?
+  check "installed: the package in the current folder is built" '[ $status -eq $status_built ] && grep -qx "status=0" "$work/out.txt" && [ -f "$here_package/args.txt" ]'
+  (cd "$work/installed" && "$work/installed/bin/$(basename "$program")" --random hex) >"$work/out.txt" 2>"$work/err.txt"
+  status=$?
+  check "installed, outside any package: status 4, naming where it looked and --package" '[ $status -eq $status_script_missing ] && grep -q "Gesucht wurde im Paket \"$work/installed/bin/\"" "$work/err.txt" && grep -q -- "--package ORDNER" "$work/err.txt"'
   # The help, the version and their lines at most 80 characters wide; with
   # standard output closed they have failed, and say so.
   for option in --help --version; do
