@@ -21,7 +21,9 @@ cp build/linux/firmwaretool "$package/firmwaretool"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: built $package/firmwaretool, but there is no display to show it on" >&2
-  echo "(neither DISPLAY nor WAYLAND_DISPLAY is set). With a virtual one:" >&2
+  echo "(neither DISPLAY nor WAYLAND_DISPLAY is set). With a virtual one (Xvfb, from the" >&2
+  echo "package xvfb, which this script does not install):" >&2
+  echo "  sudo apt-get install xvfb" >&2
   echo "  Xvfb :77 & DISPLAY=:77 bash scripts/run.sh" >&2
   exit 1
 fi
