@@ -713,6 +713,17 @@ PYTHON
 else
   run "$bus" --bus
   check "bus: under Wine no interface is plugged in, status 0" '[ $status -eq $status_built ] && grep -qx "Kein Interface dieses Pakets ist angeschlossen." "$work/out.txt"'
+  # The watcher for real: it starts, prints no plug, and ends on Ctrl+C
+  # (Wine hands the program's SIGINT to its console handler) with status 0.
+  (cd "$bus" && exec sh "$here/../../cmake/wine-run.sh" "$(basename "$program")" --bus --watch --key-value) \
+    >"$work/watch.out" 2>"$work/watch.err" </dev/null &
+  watcher=$!
+  wait_for 'grep -q "Strg+C beendet" "$work/watch.err"' 30 || fail "the watcher did not start under Wine"
+  kill -INT "$watcher"
+  watch_status=0
+  wait "$watcher" || watch_status=$?
+  tr -d '\r' <"$work/watch.out" >"$work/watch.txt"
+  check "watch under Wine: no plug told, Ctrl+C ends it with status 0" '[ $watch_status -eq $status_built ] && grep -qx "status=0" "$work/watch.txt" && ! grep -q "^event=" "$work/watch.txt"'
 fi
 
 # --- help and version
