@@ -2,6 +2,9 @@
 # The real program under its own Xvfb display, driven as a user would with
 # the keyboard: Enter right after the start creates the firmware with the
 # generated serial, the success message is answered, the window is closed.
+# Then a build during which another X11 client destroys the window
+# (xdotool windowclose): taken as a close, the build is ended, awaited and
+# recorded, and the program ends, leaving the package free.
 # Usage: program_under_xvfb.sh PROGRAM CLOSE_WINDOW_HELPER
 set -euo pipefail
 program=$1
@@ -76,3 +79,28 @@ program_pid=""
 [ "$status" -eq 2 ] || fail "without a package the program ended with $status, not 2"
 [ -z "$(find_window Firmwaretool)" ] || fail "the main window opened without a package"
 echo "OK: started for a package without one, it said so and ended with 2"
+
+# The window destroyed from outside during a build.
+cat >"$package/CompileAs.bat" <<'SCRIPT'
+d=$(dirname "$0"); touch "$d/started"
+while [ ! -f "$d/go" ]; do sleep 0.1; done
+SCRIPT
+rm -f "$package/started"
+(cd "$work" && exec "$package/firmwaretool") >"$work/program.log" 2>&1 &
+program_pid=$!
+wait_for '[ -n "$(find_window Firmwaretool)" ]' || fail "the main window did not appear"
+window=$(find_window Firmwaretool)
+xdotool windowfocus --sync "$window"
+xdotool key Return
+wait_for '[ -f "$package/started" ]' || fail "the build did not start"
+xdotool windowclose "$window"
+wait_for '! kill -0 "$program_pid" 2>/dev/null' 30 || fail "the program lived on after its window was destroyed"
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+tail -n 1 "$package/Seriennummern.csv" | grep -q ";fehlgeschlagen" ||
+  fail "the build was not recorded as failed: $(tail -n 1 "$package/Seriennummern.csv")"
+touch "$package/go"
+(cd "$package" && ./firmwaretool --serial FREEFREEFREEFRE1 >/dev/null 2>&1) && next=0 || next=$?
+[ "$next" -ne "$status_busy" ] || fail "the package stayed held after the program ended"
+echo "OK: the window destroyed from outside ended the build, recorded as failed, and the program (status $status)"

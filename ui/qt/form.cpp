@@ -1,9 +1,12 @@
 // The main window of the Qt back end, built from its stored declaration.
+#include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <map>
@@ -14,6 +17,40 @@
 #include "ui/qt/qt_ui.h"
 
 namespace ui::qt {
+
+// Watches the X11 connection for the destruction of the window by another
+// client: Qt would go on as if it were there, the build and the program
+// with it. Taken as a close, once the event has been handled.
+class FormWindow::DestroyWatch final : public QAbstractNativeEventFilter {
+ public:
+  explicit DestroyWatch(FormWindow& window) : window_(window) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    if (!window_.testAttribute(Qt::WA_WState_Created) ||
+        destroyed->window != static_cast<xcb_window_t>(window_.winId())) {
+      return false;
+    }
+    QTimer::singleShot(0, &window_, [window = &window_] { window->close(); });
+    return false;
+  }
+
+ private:
+  FormWindow& window_;
+};
+
+FormWindow::FormWindow() : QWidget(nullptr, Qt::Window) {
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    destroyWatch_ = std::make_unique<DestroyWatch>(*this);
+    QCoreApplication::instance()->installNativeEventFilter(destroyWatch_.get());
+  }
+}
+
+FormWindow::~FormWindow() {
+  if (destroyWatch_) QCoreApplication::instance()->removeNativeEventFilter(destroyWatch_.get());
+}
 
 void FormWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);

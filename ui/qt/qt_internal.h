@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "ui/ui.h"
@@ -57,14 +58,21 @@ void FrameForWayland(QWidget& window);
 // or maximized.
 class FormWindow final : public QWidget {
  public:
-  FormWindow() : QWidget(nullptr, Qt::Window) {}
+  FormWindow();
+  ~FormWindow() override;
   bool endsLoop = false;
-  // Called once the window has been closed, by any means.
+  // Called once the window has been closed, by any means: also when another
+  // X11 client destroys it (xdotool windowclose, xkill's gentler kin), which
+  // is taken as a close.
   std::function<void()> onClosed;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+
+ private:
+  class DestroyWatch;
+  std::unique_ptr<DestroyWatch> destroyWatch_;
 };
 
 }  // namespace ui::qt
