@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/mainform/mainform.h"
 #include "app/startup.h"
@@ -33,18 +35,35 @@ QString Text(QObject* object, QAccessible::Text which) {
 
 class QtAccessibilityTest : public QtFormFixture {
  protected:
-  // What a screen reader saw of the box that `open` shows, then closes it.
+  // What a screen reader saw of the box that `open` shows, then closes it:
+  // the box, and each of its children that has a role other than a
+  // container's, as "role: name".
   struct SeenBox {
     QAccessible::Role role = QAccessible::NoRole;
-    QString name, description, value;
+    QString name, description;
+    std::vector<std::string> parts;
   };
   SeenBox WhileOpen(const std::function<void()>& open) {
     SeenBox seen;
     const qttest::BoxWatcher watcher(
         [&](QWidget& box) {
           QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&box);
-          seen = {iface->role(), iface->text(QAccessible::Name),
-                  iface->text(QAccessible::Description), iface->text(QAccessible::Value)};
+          seen = {iface->role(),
+                  iface->text(QAccessible::Name),
+                  iface->text(QAccessible::Description),
+                  {}};
+          for (int i = 0; i < iface->childCount(); ++i) {
+            QAccessibleInterface* child = iface->child(i);
+            if (child == nullptr || child->role() == QAccessible::Client ||
+                child->role() == QAccessible::Grouping)
+              continue;
+            const char* role = child->role() == QAccessible::StaticText   ? "text"
+                               : child->role() == QAccessible::Graphic    ? "picture"
+                               : child->role() == QAccessible::PushButton ? "button"
+                                                                          : "other";
+            seen.parts.push_back(std::string(role) + ": " +
+                                 child->text(QAccessible::Name).toStdString());
+          }
         },
         &qttest::BoxWatcher::Close);
     open();
@@ -78,21 +97,40 @@ TEST_F(QtAccessibilityTest, Edit1IsNamedByLabel1AndDescribedByTheCurrentStatus) 
   EXPECT_EQ(label2->buddy(), nullptr);
 }
 
-TEST_F(QtAccessibilityTest, TheMessageBoxIsADialogWithItsText) {
-  const SeenBox box =
-      WhileOpen([&] { application.ShowMessageBox("Titel", "Erste Zeile\r\nZweite"); });
-  EXPECT_EQ(box.role, QAccessible::Dialog);
-  EXPECT_EQ(box.name, "Titel");
-  EXPECT_EQ(box.description, "Erste Zeile\nZweite");
-}
-
-TEST_F(QtAccessibilityTest, TheErrorBoxIsAnAlertWithItsText) {
-  const SeenBox box = WhileOpen([&] { application.ShowErrorBox("Titel", "Zugriff verweigert."); });
-  EXPECT_EQ(box.role, QAccessible::AlertMessage);
-  EXPECT_EQ(box.name, "Titel");
-  EXPECT_TRUE(box.description.contains("Zugriff verweigert.") ||
-              box.value.contains("Zugriff verweigert."))
-      << box.description.toStdString() << " / " << box.value.toStdString();
+TEST_F(QtAccessibilityTest, EveryBoxReadsItsTextOnceAsStaticTextWithinItsDialogOrAlert) {
+  // The text is the name of one static text, as a native box's label; the
+  // box does not repeat it as its description.
+  struct {
+    const char* name;
+    std::function<void()> open;
+    QAccessible::Role role;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"message",
+       [&] { application.ShowMessageBox("Titel", "Erste Zeile\r\nZweite"); },
+       QAccessible::Dialog,
+       {"text: Erste Zeile\nZweite", "button: OK"}},
+      {"question",
+       [&] { application.AskQuestion("Titel", "Noch einmal?"); },
+       QAccessible::Dialog,
+       {"text: Noch einmal?", "button: Ja", "button: Nein"}},
+      {"error",
+       [&] { application.ShowErrorBox("Titel", "Zugriff verweigert."); },
+       QAccessible::AlertMessage,
+       {"picture: ", "text: Zugriff verweigert.", "button: OK"}},
+      {"warning",
+       [&] { application.ShowWarningBox("Titel", "Keine Firmware."); },
+       QAccessible::AlertMessage,
+       {"picture: ", "text: Keine Firmware.", "button: OK"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SeenBox box = WhileOpen(c.open);
+    EXPECT_EQ(box.role, c.role);
+    EXPECT_EQ(box.name, "Titel");
+    EXPECT_EQ(box.description, "");
+    EXPECT_EQ(box.parts, c.parts);
+  }
 }
 
 }  // namespace

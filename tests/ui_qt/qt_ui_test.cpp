@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -48,7 +49,9 @@ using testsupport::kTitle;
 struct SeenBox {
   QString kind;  // the box's objectName: "MessageBox" or "ErrorBox"
   QString caption, text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;  // the style's icon beside the text
+  QFont font;
+  bool buttonIcons = false;  // whether a button shows an icon
   QStringList buttons;
   QString defaultButton;
   bool applicationModal = false;
@@ -79,17 +82,27 @@ class BoxAnswerer {
     s.offCentre = (box.frameGeometry().center() -
                    QGuiApplication::primaryScreen()->availableGeometry().center())
                       .manhattanLength();
-    if (auto* message = qobject_cast<QMessageBox*>(&box)) {
-      s.text = message->text();
-      s.icon = message->icon();
-    } else if (QTextEdit* view = qttest::BoxTextView(box)) {
+    if (QTextEdit* view = qttest::BoxTextView(box)) {
       s.text = view->toPlainText();
       s.textSize = view->size();
+      s.font = view->font();
+    }
+    if (auto* picture = box.findChild<QLabel*>(QStringLiteral("MessageIcon"))) {
+      const QImage shown = picture->pixmap().toImage();
+      const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+      const std::pair<QStyle::StandardPixmap, QMessageBox::Icon> icons[] = {
+          {QStyle::SP_MessageBoxCritical, QMessageBox::Critical},
+          {QStyle::SP_MessageBoxWarning, QMessageBox::Warning}};
+      for (const auto& [pixmap, icon] : icons) {
+        if (box.style()->standardIcon(pixmap, nullptr, &box).pixmap(size, size).toImage() == shown)
+          s.icon = icon;
+      }
     }
     for (QPushButton* button : box.findChildren<QPushButton*>()) {
       if (!button->isVisible()) continue;
       s.buttons << button->text();
       if (button->isDefault()) s.defaultButton = button->text();
+      s.buttonIcons = s.buttonIcons || !button->icon().isNull();
     }
     seen.push_back(s);
   }
@@ -321,6 +334,31 @@ TEST_F(QtForm1Test, TheErrorBoxShowsTheCriticalIconApplicationModalAndCentred) {
   EXPECT_EQ(box.icon, QMessageBox::Critical);
   EXPECT_TRUE(box.applicationModal);
   EXPECT_LE(box.offCentre, 2);
+}
+
+TEST_F(QtForm1Test, EveryBoxHasOneLookTheWindowsFontPlainButtonsAndOnlyItsOwnIcon) {
+  Show();
+  struct {
+    const char* kind;
+    std::function<void()> open;
+    QMessageBox::Icon icon;
+  } cases[] = {
+      {"MessageBox", [&] { application.ShowMessageBox(kTitle, "Nachricht"); }, QMessageBox::NoIcon},
+      {"QuestionBox", [&] { application.AskQuestion(kTitle, "Frage?"); }, QMessageBox::NoIcon},
+      {"WarningBox", [&] { application.ShowWarningBox(kTitle, "Warnung"); }, QMessageBox::Warning},
+      {"ErrorBox", [&] { application.ShowErrorBox(kTitle, "Fehler"); }, QMessageBox::Critical},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    BoxAnswerer answerer;
+    c.open();
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    const SeenBox& box = answerer.seen[0];
+    EXPECT_EQ(box.kind, c.kind);
+    EXPECT_EQ(box.icon, c.icon);
+    EXPECT_EQ(box.font, Window()->font());
+    EXPECT_FALSE(box.buttonIcons);
+  }
 }
 
 TEST_F(QtForm1Test, TheMessageBoxClosesAlikeByEnterEscOkAndItsCloseBox) {

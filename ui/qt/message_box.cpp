@@ -1,13 +1,12 @@
-// The boxes of the Qt back end: the message display and the question,
-// dialogs of our own, and the error and warning boxes, Qt's message box with
-// its critical or warning icon.
+// The boxes of the Qt back end, all of one look: the message display, the
+// question, and the error and warning boxes with the style's critical or
+// warning icon beside their text; the window's font, plain buttons.
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -114,32 +113,6 @@ int CaptionStrut(const QString& caption, int sides) {
       0, std::min(ClientWidthForCaption(caption), WorkArea().width() - Scaled(16)) - sides);
 }
 
-// Qt's message box sizes itself whenever its layout changes, from its own
-// label's wish; this one takes the size its layout needs, the text view's.
-class SystemStyleBox final : public QMessageBox {
- public:
-  using QMessageBox::QMessageBox;
-
- protected:
-  bool event(QEvent* event) override {
-    const bool handled = QMessageBox::event(event);
-    if (event->type() == QEvent::LayoutRequest) TakeLayoutSize();
-    return handled;
-  }
-  void showEvent(QShowEvent* event) override {
-    QMessageBox::showEvent(event);
-    TakeLayoutSize();
-  }
-
- private:
-  void TakeLayoutSize() {
-    if (layout() == nullptr) return;
-    layout()->activate();
-    const QSize needed = layout()->totalMinimumSize();
-    if (size() != needed) setFixedSize(needed);
-  }
-};
-
 // Runs a modal box centred on the screen, in front and active, with no
 // taskbar entry of its own. Shown first, the box has its final size when it
 // is centred; exec() then only runs its loop. How the box was closed does
@@ -154,13 +127,15 @@ void ShowModalCentred(QDialog& box) {
 
 }  // namespace
 
-// The message display and the question: the text, in full, and the buttons
-// centred below it, the focus on `preferred`, Enter pressing the focused
-// button, `cancel` the answer of Esc and the close box. Returns the index of
-// the button pressed.
+// Every box: the text, in full, with the style's icon to its left where
+// `icon` names one (an error's or a warning's), and the buttons centred
+// below it, the focus on `preferred`, Enter pressing the focused button,
+// `cancel` the answer of Esc and the close box. Returns the index of the
+// button pressed.
 int QtApplication::RunTextBox(const std::string& caption, const std::string& text, const char* name,
                               const std::vector<QString>& buttons, std::size_t preferred,
-                              std::size_t cancel) {
+                              std::size_t cancel, int icon) {
+  PrepareBoxAccessibility();
   QDialog box(BoxOwner(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   box.setObjectName(QString::fromLatin1(name));
@@ -170,6 +145,17 @@ int QtApplication::RunTextBox(const std::string& caption, const std::string& tex
 
   const int kSideMargin = Scaled(16);
   const QString shown = BoxText(text);
+  // The icon first, so that a screen reader meets the parts in the order
+  // they are seen: the icon, the text, the buttons.
+  QLabel* picture = nullptr;
+  if (icon >= 0) {
+    picture = new QLabel(&box);
+    picture->setObjectName(QStringLiteral("MessageIcon"));
+    const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    picture->setPixmap(box.style()
+                           ->standardIcon(static_cast<QStyle::StandardPixmap>(icon), nullptr, &box)
+                           .pixmap(size, size));
+  }
   QTextEdit* view = MakeBoxText(box, shown);
 
   int pressed = static_cast<int>(cancel);
@@ -199,14 +185,24 @@ int QtApplication::RunTextBox(const std::string& caption, const std::string& tex
   column->setSizeConstraint(QLayout::SetFixedSize);
   column->setContentsMargins(kSideMargin, Scaled(16), kSideMargin, Scaled(12));
   column->setSpacing(Scaled(16));
-  column->addWidget(view);
+  if (picture != nullptr) {
+    // The icon at the style's size for a message box, beside the text's
+    // first line.
+    auto* top = new QHBoxLayout();
+    top->setSpacing(Scaled(12));
+    top->addWidget(picture, 0, Qt::AlignTop);
+    top->addWidget(view);
+    column->addLayout(top);
+  } else {
+    column->addWidget(view);
+  }
   // Wide enough, too, for the whole caption in a title bar.
   column->addItem(new QSpacerItem(CaptionStrut(ToQString(caption), 2 * kSideMargin), 0,
                                   QSizePolicy::Fixed, QSizePolicy::Minimum));
   column->addLayout(row);
   FitIntoWorkArea(box, *view);
   if (focused != nullptr) focused->setFocus(Qt::OtherFocusReason);
-  AnnounceBox(box, shown);
+  AnnounceBox(box, *view, shown);
 
   ShowModalCentred(box);
   return pressed;
@@ -222,43 +218,13 @@ bool QtApplication::AskQuestion(const std::string& caption, const std::string& t
 }
 
 void QtApplication::ShowWarningBox(const std::string& caption, const std::string& text) {
-  ShowSystemStyleBox(caption, text, QMessageBox::Warning, "WarningBox");
+  RunTextBox(caption, text, "WarningBox", {QStringLiteral("OK")}, 0, 0,
+             QStyle::SP_MessageBoxWarning);
 }
 
 void QtApplication::ShowErrorBox(const std::string& caption, const std::string& text) {
-  ShowSystemStyleBox(caption, text, QMessageBox::Critical, "ErrorBox");
-}
-
-void QtApplication::ShowSystemStyleBox(const std::string& caption, const std::string& text,
-                                       int icon, const char* name) {
-  const QString shown = BoxText(text);
-  SystemStyleBox box(static_cast<QMessageBox::Icon>(icon), ToQString(caption), shown,
-                     QMessageBox::Ok, BoxOwner());
-  box.setObjectName(QString::fromLatin1(name));
-  box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.setDefaultButton(QMessageBox::Ok);
-  box.setEscapeButton(QMessageBox::Ok);
-  // The text in a view of our own in the place of Qt's label, which cuts off
-  // a word too long for its width and cannot scroll; a strut across the box
-  // makes room for the whole caption.
-  auto* grid = qobject_cast<QGridLayout*>(box.layout());
-  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-  if (grid != nullptr && label != nullptr && grid->indexOf(label) >= 0) {
-    int row = 0, column = 0, rows = 1, columns = 1;
-    grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
-    QTextEdit* view = MakeBoxText(box, shown);
-    label->hide();
-    grid->removeWidget(label);
-    grid->addWidget(view, row, column, rows, columns);
-    const QMargins margins = grid->contentsMargins();
-    grid->addItem(
-        new QSpacerItem(CaptionStrut(ToQString(caption), margins.left() + margins.right()), 0,
-                        QSizePolicy::Fixed, QSizePolicy::Minimum),
-        grid->rowCount(), 0, 1, grid->columnCount());
-    FitIntoWorkArea(box, *view);
-  }
-  ShowModalCentred(box);
+  RunTextBox(caption, text, "ErrorBox", {QStringLiteral("OK")}, 0, 0,
+             QStyle::SP_MessageBoxCritical);
 }
 
 }  // namespace ui::qt

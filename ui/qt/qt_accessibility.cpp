@@ -3,6 +3,7 @@
 #include "ui/qt/qt_accessibility.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
@@ -14,6 +15,7 @@
 namespace ui::qt {
 
 namespace {
+
 
 // Sends the alert event once the box is on the screen, as QMessageBox does
 // for itself; a screen reader then reads the box's name and description.
@@ -43,8 +45,38 @@ void LinkFieldLabels(const ui::FormProperties& properties, QtForm& form) {
   }
 }
 
-void AnnounceBox(QDialog& box, const QString& text) {
-  box.setAccessibleDescription(text);
+namespace {
+
+// The roles the boxes' parts have for assistive technology, known by the
+// names the boxes give them first thing: a box's text view (a read-only
+// text field to Qt) is static text, read as the box's content; an error's
+// or a warning's box is an alert.
+QAccessibleInterface* BoxParts(const QString& className, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (widget == nullptr) return nullptr;
+  const QString name = widget->objectName();
+  if (className == QLatin1String("QTextEdit") && name == QLatin1String("MessageText")) {
+    return new QAccessibleWidget(widget, QAccessible::StaticText);
+  }
+  if (className == QLatin1String("QDialog") &&
+      (name == QLatin1String("ErrorBox") || name == QLatin1String("WarningBox"))) {
+    return new QAccessibleWidget(widget, QAccessible::AlertMessage);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void PrepareBoxAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(&BoxParts);
+    return true;
+  }();
+  (void)installed;
+}
+
+void AnnounceBox(QDialog& box, QWidget& text, const QString& shown) {
+  text.setAccessibleName(shown);
   box.installEventFilter(new AlertOnShow(&box));
 }
 

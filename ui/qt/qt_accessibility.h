@@ -7,6 +7,7 @@
 #include "ui/ui.h"
 
 class QDialog;
+class QWidget;
 
 namespace ui::qt {
 
@@ -17,8 +18,13 @@ class QtForm;
 // description current.
 void LinkFieldLabels(const ui::FormProperties& properties, QtForm& form);
 
-// Gives a box its text as accessible description and announces it as an
-// alert when it is shown.
-void AnnounceBox(QDialog& box, const QString& text);
+// Lets the boxes' parts take the roles they have in a native box, by their
+// object names: "MessageText" static text, "ErrorBox" and "WarningBox"
+// alerts. Call before the first box is made.
+void PrepareBoxAccessibility();
+
+// Shows a screen reader a box's text as the name of its text view, read
+// once as the box's content, and announces the box when it is shown.
+void AnnounceBox(QDialog& box, QWidget& text, const QString& shown);
 
 }  // namespace ui::qt

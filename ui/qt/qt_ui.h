@@ -161,10 +161,10 @@ class QtApplication final : public ui::Application {
 
  private:
   QWidget* BoxOwner() const;
+  // `icon`: a QStyle::StandardPixmap, or -1 for none.
   int RunTextBox(const std::string& caption, const std::string& text, const char* name,
-                 const std::vector<QString>& buttons, std::size_t preferred, std::size_t cancel);
-  void ShowSystemStyleBox(const std::string& caption, const std::string& text, int icon,
-                          const char* name);
+                 const std::vector<QString>& buttons, std::size_t preferred, std::size_t cancel,
+                 int icon = -1);
   std::unique_ptr<QApplication> ownApplication_;  // only if none existed before
   QPointer<QWidget> mainWindow_;                  // the owner of both boxes
   std::string title_;
