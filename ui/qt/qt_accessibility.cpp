@@ -16,7 +16,6 @@ namespace ui::qt {
 
 namespace {
 
-
 // Sends the alert event once the box is on the screen, as QMessageBox does
 // for itself; a screen reader then reads the box's name and description.
 class AlertOnShow final : public QObject {
