@@ -40,7 +40,7 @@ function(ft_version source project_version)
   endif()
   if(NOT newest STREQUAL project_version)
     message(FATAL_ERROR "CHANGELOG.md's newest release is ${newest}, project(VERSION) is "
-      "${project_version}: a release changes both in one commit (see README.md, Releases)")
+      "${project_version}: a release changes both in one commit (see docs/releases.md)")
   endif()
 
   ft_changelog_sections(${changelog} sections)

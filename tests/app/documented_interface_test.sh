@@ -1,6 +1,6 @@
 #!/bin/bash
 # What the program's help lists is what its documents say: the exit
-# statuses of the README's table, the users' README's table and the manual
+# statuses of docs/command-line.md's table, the users' README's table and the manual
 # page's EXIT STATUS; the options of the manual page's OPTIONS, the bash
 # completion and both READMEs; the serial types of the manual page, the
 # bash completion and both READMEs. Something added to the program and left
@@ -29,7 +29,7 @@ compare() {  # WHAT DOCUMENT DOCUMENTED PROGRAM'S
 # status a number before its meaning.
 statuses=$(sed -n '/^Rückgabewerte:/,$p' <<<"$help" | grep -E '^ +[0-9]+  ' | numbers)
 [ -n "$statuses" ] || { echo "FAIL the help lists no exit statuses"; exit 1; }
-compare statuses README.md "$(sed -n '/^| Status | Meaning |/,/^$/p' "$source/README.md" | grep -oE '^\| [0-9]+ \|' | numbers)" "$statuses"
+compare statuses command-line.md "$(sed -n '/^| Status | Meaning |/,/^$/p' "$source/docs/command-line.md" | grep -oE '^\| [0-9]+ \|' | numbers)" "$statuses"
 compare statuses README.user.md "$(sed -n '/^| Wert | Bedeutung |/,/^$/p' "$source/resources/README.user.md" | grep -oE '^\| [0-9]+ \|' | numbers)" "$statuses"
 compare statuses firmwaretool.1 "$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$source/resources/firmwaretool.1" | grep -oE '(^|; |: )[0-9]+ ' | numbers)" "$statuses"
 
@@ -46,8 +46,8 @@ completed=$(sed -n '/compgen -W "--/,/-- "\$cur"/p' "$completion" | tr -d '\\\n'
   sed -E 's/.*compgen -W "([^"]*)".*/\1/' | words)
 # The completion offers no "/?": bash would take it for a pattern.
 compare options "$(basename "$completion")" "$completed" "$(sed 's|/? ||' <<<"$options")"
-# The READMEs name every option somewhere.
-for document in README.md resources/README.user.md; do
+# The READMEs and the command line's document name every option somewhere.
+for document in README.md docs/command-line.md resources/README.user.md; do
   missing=""
   for option in $options; do
     grep -qF -- "\`$option" "$source/$document" || grep -qF -- "$option " "$source/$document" ||
