@@ -99,4 +99,16 @@ serial=$(head -n 1 "$work/out.txt")
   { echo "check-release.sh: no firmware for $serial" >&2; cat "$work/out.txt" >&2; exit 1; }
 grep -q "^$serial;" "$work/Demo Paket/Seriennummern.csv" ||
   { echo "check-release.sh: $serial is not in the ledger" >&2; exit 1; }
-echo "The release files check out; the Debian package installs, answers --version and builds the demonstration firmware ($serial)."
+# The manual page's and the READMEs' examples as typed, in the package as
+# the current folder: the installed program takes it, as it has none of its
+# own in /usr/bin.
+(cd "$work/Demo Paket" && env -u DISPLAY -u WAYLAND_DISPLAY firmwaretool --key-value --random hex \
+  >result.txt && sed -n 's/^sha256=//p' result.txt) >"$work/sha.txt" ||
+  { echo "check-release.sh: the manual's --key-value example failed" >&2; cat "$work/Demo Paket/result.txt" >&2; exit 1; }
+grep -qE '^[0-9a-f]{64}$' "$work/sha.txt" ||
+  { echo "check-release.sh: the manual's example printed no SHA-256" >&2; exit 1; }
+(cd "$work/Demo Paket" && env -u DISPLAY -u WAYLAND_DISPLAY firmwaretool --bus || echo "status $?") \
+  >"$work/bus.txt" 2>&1
+grep -qE 'am USB-Bus:|^status (1[6-8])$' "$work/bus.txt" ||
+  { echo "check-release.sh: the manual's --bus example did not run:" >&2; cat "$work/bus.txt" >&2; exit 1; }
+echo "The release files check out; the Debian package installs, answers --version, builds the demonstration firmware ($serial) and runs the manual's examples in the package folder."
