@@ -60,8 +60,18 @@ function(ft_version source project_version)
       set(in_git TRUE)
     endif()
   endif()
+  # Changes to tracked files not committed yet: the build is of no commit,
+  # and says so, newer than the commit it started from.
+  set(dirty FALSE)
+  if(in_git)
+    execute_process(COMMAND ${FT_GIT} -C ${source} status --porcelain --untracked-files=no
+      OUTPUT_VARIABLE changes OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT changes STREQUAL "")
+      set(dirty TRUE)
+    endif()
+  endif()
   set(is_release TRUE)
-  if(unreleased_entries)
+  if(unreleased_entries OR dirty)
     set(is_release FALSE)
   elseif(in_git)
     # A shallow clone may lack the release commit and take a later one for it.
@@ -105,6 +115,12 @@ function(ft_version source project_version)
     string(TIMESTAMP date "%Y-%m-%d" UTC)
     set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
     set(version "${newest}+git${stamp}")
+    if(dirty)
+      # The time of the build itself: each rebuild of changed files is newer
+      # than the last, so that a package made from it replaces the one before.
+      string(TIMESTAMP now "%Y%m%d.%H%M%S" UTC)
+      string(APPEND version "+dirty${now}")
+    endif()
   endif()
 
   set(FT_VERSION ${version} PARENT_SCOPE)

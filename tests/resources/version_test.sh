@@ -98,6 +98,22 @@ changelog $'## [1.0.0.20] - 2026-12-26\n\n- A change.\n\n## [1.0.0.19] - 2026-12
 got=$(version_of "$repo")
 [ "$got" != "1.0.0.20" ] || fail "an uncommitted release heading made the release"
 
+# Uncommitted changes to a tracked file, at a release and after it: the
+# version says so and is newer than the commit's, and a second build later
+# is newer again.
+for at in 0 3; do
+  git -C "$repo" checkout -q -f --detach "${expected[$at]%% *}"
+  clean=$(version_of "$repo")
+  echo changed >>"$repo/code.cpp"
+  dirty=$(version_of "$repo")
+  [[ "$dirty" == *+dirty* ]] || fail "a changed tree at '$clean' got '$dirty', not marked as changed"
+  dpkg --compare-versions "$dirty" gt "$clean" || fail "Debian does not order $dirty after $clean"
+  sleep 1
+  later=$(version_of "$repo")
+  dpkg --compare-versions "$later" gt "$dirty" || fail "a later build of the changed tree, $later, is not newer than $dirty"
+  git -C "$repo" checkout -q -f .
+done
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2
   exit 1
