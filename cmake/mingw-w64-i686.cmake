@@ -1,9 +1,12 @@
-# Cross build for 32-bit Windows with Debian's MinGW-w64 (posix threads).
+# Cross build for 32-bit Windows with Debian's MinGW-w64, its Win32 threads
+# variant: the program's threads are the system's (platform::Mutex and
+# platform::Event), and the C++ library carries no POSIX threads emulation
+# (about 32 KB of the exe).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-win32)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-win32)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)

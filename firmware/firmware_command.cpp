@@ -266,7 +266,7 @@ std::optional<std::string> FirmwareCommand::WriteHeader() {
 // is closed first: it hands lines to the front end only while Build still
 // waits for it.
 struct FirmwareCommand::Await {
-  std::mutex mutex;
+  platform::Mutex mutex;
   platform::Event ended;  // set once done is
   bool done = false;
   FrontEnd* listener = nullptr;
@@ -276,7 +276,7 @@ struct FirmwareCommand::Await {
 
 void FirmwareCommand::EndTheScript(Await& await) {
   {
-    const std::lock_guard<std::mutex> hold(await.mutex);
+    const std::lock_guard<platform::Mutex> hold(await.mutex);
     if (await.done) return;
     // Where the script has no console of its own it is asked to end, and
     // made to when it does not within a few seconds; on Windows it ends in
@@ -285,7 +285,7 @@ void FirmwareCommand::EndTheScript(Await& await) {
   }
   if (await.ended.WaitFor(kGraceToEnd)) return;
   {
-    const std::lock_guard<std::mutex> hold(await.mutex);
+    const std::lock_guard<platform::Mutex> hold(await.mutex);
     if (!await.done) await.started->Interrupt(true);
   }
   await.ended.Wait();
@@ -294,7 +294,7 @@ void FirmwareCommand::EndTheScript(Await& await) {
 void FirmwareCommand::Abandon() {
   std::shared_ptr<Await> running;
   {
-    const std::lock_guard<std::mutex> hold(abandonMutex_);
+    const std::lock_guard<platform::Mutex> hold(abandonMutex_);
     abandoned_ = true;
     running = await_;
   }
@@ -322,7 +322,7 @@ Outcome FirmwareCommand::Build() {
   }
   auto shared = std::make_shared<Await>();
   {
-    const std::lock_guard<std::mutex> hold(abandonMutex_);
+    const std::lock_guard<platform::Mutex> hold(abandonMutex_);
     if (abandoned_) {
       Release();
       outcome_ = Outcome::Abandoned;
@@ -340,7 +340,7 @@ Outcome FirmwareCommand::Build() {
   frontEnd_.BuildStarting();
   const std::int64_t started = settings_.clock();
   {
-    const std::lock_guard<std::mutex> hold(abandonMutex_);
+    const std::lock_guard<platform::Mutex> hold(abandonMutex_);
     try {
       shared->started = platform::StartScript(script, serial_, settings_.owner, settings_.console);
     } catch (const platform::Error& error) {
@@ -353,27 +353,27 @@ Outcome FirmwareCommand::Build() {
   }
   const bool awaited = frontEnd_.AwaitScript([shared] {
     LineSplitter lines([&shared](std::string_view line) {
-      const std::lock_guard<std::mutex> hold(shared->mutex);
+      const std::lock_guard<platform::Mutex> hold(shared->mutex);
       if (shared->listener != nullptr) shared->listener->ScriptOutput(line);
     });
     auto outcome = shared->started->Wait([&lines](std::string_view bytes) { lines.Add(bytes); });
     lines.Finish();
     {
-      const std::lock_guard<std::mutex> hold(shared->mutex);
+      const std::lock_guard<platform::Mutex> hold(shared->mutex);
       shared->outcome = std::move(outcome);
       shared->done = true;
     }
     shared->ended.Set();
   });
   {
-    const std::lock_guard<std::mutex> hold(shared->mutex);
+    const std::lock_guard<platform::Mutex> hold(shared->mutex);
     shared->listener = nullptr;
   }
   // The front end is closing: the package stays held until the script has
   // ended, and its outcome is recorded; the front end is told nothing more.
   if (!awaited) EndTheScript(*shared);
   {
-    const std::lock_guard<std::mutex> hold(abandonMutex_);
+    const std::lock_guard<platform::Mutex> hold(abandonMutex_);
     await_.reset();
   }
   frontEnd_.BuildEnded();
@@ -388,7 +388,7 @@ Outcome FirmwareCommand::Build() {
   // may) did not build what it was asked to.
   bool brokenOff = false;
   {
-    const std::lock_guard<std::mutex> hold(abandonMutex_);
+    const std::lock_guard<platform::Mutex> hold(abandonMutex_);
     brokenOff = abandoned_;
   }
   if (BuildFailed(shared->outcome, brokenOff)) {

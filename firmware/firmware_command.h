@@ -232,7 +232,7 @@ class FirmwareCommand {
   bool reuseConfirmed_ = false;
   // The running script's wait, shared with the thread that waits and with
   // Abandon.
-  std::mutex abandonMutex_;
+  platform::Mutex abandonMutex_;
   bool abandoned_ = false;
   std::shared_ptr<Await> await_;
   // How the run ended, or Running while it goes on.

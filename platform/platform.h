@@ -76,6 +76,23 @@ bool HasStandardStream(StandardStream stream);
 // file, a pipe, or no stream at all (a program started from the desktop).
 bool ShownInTerminal(StandardStream stream);
 
+// A mutual exclusion between threads, for std::lock_guard: the system's
+// own where it has one (a slim reader/writer lock on Windows), so that the
+// Windows program carries no emulation of POSIX threads.
+class Mutex {
+ public:
+  Mutex();
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+  ~Mutex();
+  void lock();
+  void unlock();
+
+ private:
+  struct Native;
+  std::unique_ptr<Native> native_;
+};
+
 // A signal from one thread to others that something has happened, once:
 // set once, it stays set. The system's own event where it has one, so that
 // the Windows program carries no emulation of condition variables.

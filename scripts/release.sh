@@ -32,11 +32,9 @@ cmake --workflow --preset windows-release --fresh
 bash cmake/make-deb.sh "build/linux-release/release-stage/firmwaretool-$version-linux-x86_64" \
   build/release "$version" .
 
-# The Windows program is one file to hand on: keep it small. The bus check
-# (the package's identity from its header, the devices through SetupAPI,
-# their judgement and listing) took it from 340 to about 370 KiB, the boxes
-# that show their whole text at any resolution and the build's output as a
-# terminal shows it to about 376 KiB.
+# The Windows program is one file to hand on: keep it small. The goal is
+# 340 KiB (bench/README.md says what the bytes are); the limit stays where
+# it is until the program is back at the goal, and is never raised.
 limit=$((384 * 1024))
 exe=$(find build/windows-release/release-stage -maxdepth 2 -name Firmwaretool.exe -not -path '*/demo-package/*')
 size=$(stat -c %s "$exe")

@@ -107,4 +107,13 @@ void Event::Wait() {
   native_->changed.wait(hold, [this] { return native_->set; });
 }
 
+struct Mutex::Native {
+  std::mutex mutex;
+};
+
+Mutex::Mutex() : native_(std::make_unique<Native>()) {}
+Mutex::~Mutex() = default;
+void Mutex::lock() { native_->mutex.lock(); }
+void Mutex::unlock() { native_->mutex.unlock(); }
+
 }  // namespace platform

@@ -84,4 +84,13 @@ bool Event::WaitFor(std::chrono::milliseconds most) {
 
 void Event::Wait() { ::WaitForSingleObject(native_->handle, INFINITE); }
 
+struct Mutex::Native {
+  SRWLOCK lock = SRWLOCK_INIT;
+};
+
+Mutex::Mutex() : native_(std::make_unique<Native>()) {}
+Mutex::~Mutex() = default;
+void Mutex::lock() { ::AcquireSRWLockExclusive(&native_->lock); }
+void Mutex::unlock() { ::ReleaseSRWLockExclusive(&native_->lock); }
+
 }  // namespace platform

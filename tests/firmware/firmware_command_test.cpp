@@ -72,7 +72,7 @@ class RecordingFrontEnd : public FrontEnd {
     Note("awaiting");
     if (throwWhileAwaiting) throw std::runtime_error("the wait could not begin");
     if (abandon) {
-      std::thread(std::move(wait)).detach();
+      testsupport::Thread(std::move(wait)).Detach();
       if (beforeAbandoning) beforeAbandoning();
       return false;
     }
@@ -85,7 +85,7 @@ class RecordingFrontEnd : public FrontEnd {
   }
 
   std::vector<std::string> Events() {
-    const std::lock_guard<std::mutex> hold(mutex_);
+    const std::lock_guard<platform::Mutex> hold(mutex_);
     return events_;
   }
   // The events without the script's lines.
@@ -105,10 +105,10 @@ class RecordingFrontEnd : public FrontEnd {
 
  private:
   void Note(std::string event) {
-    const std::lock_guard<std::mutex> hold(mutex_);
+    const std::lock_guard<platform::Mutex> hold(mutex_);
     events_.push_back(std::move(event));
   }
-  std::mutex mutex_;
+  platform::Mutex mutex_;
   std::vector<std::string> events_;
 };
 
@@ -556,7 +556,7 @@ TEST_F(FirmwareCommandTest, TheSerialIsRecordedAheadOfTheScriptAndItsOutcomeBefo
   // (or, where the watcher comes late, after the command has returned).
   std::atomic<bool> ended{false};
   std::vector<LedgerEntry> whenFree;
-  std::thread watcher([&] {
+  testsupport::Thread watcher([&] {
     // Only once the script runs, so as not to take the package first.
     while (!ended && !std::filesystem::exists(testsupport::FsPath(package / "seen.csv")))
       std::this_thread::yield();
@@ -570,7 +570,7 @@ TEST_F(FirmwareCommandTest, TheSerialIsRecordedAheadOfTheScriptAndItsOutcomeBefo
   });
   EXPECT_EQ(command.Run("ABCDEFGH12345678"), Outcome::Built);
   ended = true;
-  watcher.join();
+  watcher.Join();
   const auto seen = ParseLedgerEntries(ReadFileBytes(package / "seen.csv"), "seen.csv");
   ASSERT_EQ(seen.size(), 1u) << "written ahead and flushed before the script started";
   EXPECT_EQ(seen[0].serial, "ABCDEFGH12345678");
@@ -583,13 +583,13 @@ TEST_F(FirmwareCommandTest, TheSerialIsRecordedAheadOfTheScriptAndItsOutcomeBefo
 TEST_F(FirmwareCommandTest, AbandonedFromAnotherThreadTheScriptIsEndedAwaitedAndRecorded) {
   package.WithDriverFolder();
   package.WithWaitingScript();
-  std::thread asking([this] {
+  testsupport::Thread asking([this] {
     ASSERT_TRUE(package.ScriptStarted());
     if (!Linux()) package.LetScriptEnd();  // its console is the user's to close
     command.Abandon();
   });
   const Outcome outcome = command.Run("ABCDEFGH12345678");
-  asking.join();
+  asking.Join();
   EXPECT_TRUE(PackageFree());
   const auto lines = ReadLedgerEntries(package.Path());
   ASSERT_EQ(lines.size(), 2u);

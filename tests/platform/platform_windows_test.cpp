@@ -12,7 +12,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -122,7 +121,7 @@ TEST(PlatformWindows, AFailedStartIsAnErrorNamingTheScript) {
 // `folder` held.
 bool HeldElsewhere(const std::string& folder) {
   bool acquired = true;
-  std::thread([&] { acquired = PackageLock::TryAcquire(folder).has_value(); }).join();
+  testsupport::Thread([&] { acquired = PackageLock::TryAcquire(folder).has_value(); }).Join();
   return !acquired;
 }
 

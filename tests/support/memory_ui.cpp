@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <thread>
 
+#include "tests/support/test_support.h"
 #include "ui/command_guard.h"
 
 namespace memoryui {
@@ -195,7 +195,7 @@ bool MemoryApplication::AwaitBackground(std::function<void()> work) {
   RunPosted();
   if (mainForm_ != nullptr && mainForm_->closed) {
     // Closed meanwhile: the work goes on by itself.
-    std::thread(std::move(work)).detach();
+    testsupport::Thread(std::move(work)).Detach();
     return false;
   }
   work();

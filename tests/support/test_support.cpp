@@ -1,5 +1,9 @@
 #include "tests/support/test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -78,5 +82,65 @@ bool WaitForFile(const std::string& path) {
   }
   return false;
 }
+
+#ifdef _WIN32
+
+struct Thread::Native {
+  HANDLE handle = nullptr;
+};
+
+namespace {
+
+DWORD WINAPI RunWork(void* work) {
+  const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(work));
+  (*owned)();
+  return 0;
+}
+
+}  // namespace
+
+Thread::Thread(std::function<void()> work) : native_(std::make_unique<Native>()) {
+  auto* owned = new std::function<void()>(std::move(work));
+  native_->handle = ::CreateThread(nullptr, 0, &RunWork, owned, 0, nullptr);
+  if (native_->handle == nullptr) {
+    delete owned;
+    throw std::runtime_error("cannot start a thread");
+  }
+}
+
+void Thread::Join() {
+  if (native_->handle == nullptr) return;
+  ::WaitForSingleObject(native_->handle, INFINITE);
+  ::CloseHandle(native_->handle);
+  native_->handle = nullptr;
+}
+
+void Thread::Detach() {
+  if (native_->handle == nullptr) return;
+  ::CloseHandle(native_->handle);
+  native_->handle = nullptr;
+}
+
+#else
+
+struct Thread::Native {
+  std::thread thread;
+};
+
+Thread::Thread(std::function<void()> work) : native_(std::make_unique<Native>()) {
+  native_->thread = std::thread(std::move(work));
+}
+
+void Thread::Join() {
+  if (native_->thread.joinable()) native_->thread.join();
+}
+
+void Thread::Detach() {
+  if (native_->thread.joinable()) native_->thread.detach();
+}
+
+#endif
+
+Thread::~Thread() { Join(); }
 
 }  // namespace testsupport

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,5 +41,23 @@ std::vector<std::string> NamesIn(const std::string& folder);
 
 // Waits up to ten seconds for a file that another process writes; true once it exists.
 bool WaitForFile(const std::string& path);
+
+// A thread of a test's own, joined when it goes unless it was let go: a
+// std::thread on Linux, the system's own on Windows, whose C++ library (the
+// compiler's Win32 threads, as the program is built) has no std::thread.
+class Thread {
+ public:
+  explicit Thread(std::function<void()> work);
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+  ~Thread();
+  void Join();
+  // Lets the thread run on by itself.
+  void Detach();
+
+ private:
+  struct Native;
+  std::unique_ptr<Native> native_;
+};
 
 }  // namespace testsupport

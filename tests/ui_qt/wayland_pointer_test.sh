@@ -13,9 +13,9 @@
 #             again. The program lives without a protocol error, asks for no
 #             maximised state itself, and each window ends at its own size.
 # Every step waits for the event that shows the program has it (a pointer
-# motion at the expected place, the answer to the compositor's ping after a
-# click, the acknowledgement of a configure), never for a time, so that a
-# busy machine makes the test slower, not wrong.
+# motion at the expected place, the presses and releases of a click, the
+# acknowledgement of a configure), never for a time, so that a busy machine
+# makes the test slower, not wrong.
 # Usage: wayland_pointer_test.sh PROGRAM busy|maximise
 set -euo pipefail
 program=$(realpath "$1")
@@ -95,16 +95,16 @@ move_to() {
 }
 
 # click [REPEAT]: clicks (or double clicks) the first button where the
-# pointer is, then waits until the program has every press and release and
-# has answered the compositor's ping that follows them: it was not stuck.
+# pointer is, then waits until the program has had each press. (A press
+# on the title bar starts the compositor's move, which may take the
+# release; and the compositor's pings are no measure: it sends none while
+# one is unanswered, which a busy machine makes likely.)
 click() {
-  local repeat=${1:-1} buttons pongs
+  local repeat=${1:-1} buttons
   buttons=$(count "wl_pointer@[0-9]*\.button(")
-  pongs=$(count "> xdg_wm_base@[0-9]*\.pong(")
   xdotool click --repeat "$repeat" --delay 100 1
-  wait_for '[ "$(count "wl_pointer@[0-9]*\.button(")" -ge $((buttons + 2 * repeat)) ] &&
-    [ "$(count "> xdg_wm_base@[0-9]*\.pong(")" -gt "$pongs" ]' ||
-    fail "the program did not get or answer the click"
+  wait_for '[ "$(count "wl_pointer@[0-9]*\.button(")" -ge $((buttons + repeat)) ]' ||
+    fail "the program did not get the click"
 }
 
 # The serial of the last configure the compositor sent to the xdg_surface

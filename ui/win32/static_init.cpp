@@ -1,10 +1,10 @@
 // The guard of function-local statics for the Windows program: the first
 // call that reaches such a static initializes it, and any other thread that
 // reaches it meanwhile waits until it is done (or, if the initializer threw,
-// until the next thread may try). The run-time's own guard waits with the
-// POSIX threads emulation's mutex and condition variable; these use the
-// system's slim lock and condition variable, which keeps about 2.5 KB of
-// the run-time out of the one file that users are handed.
+// until the next thread may try). These use the system's slim lock and
+// condition variable, which keeps the run-time's own guard and the threads
+// emulation it waits with (about 1 KB) out of the one file that users are
+// handed.
 //
 // The guard is the Itanium C++ ABI's 64-bit word: its first byte says the
 // static is initialized (the compiler's inline check reads it), its second
