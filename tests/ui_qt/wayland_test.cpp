@@ -7,6 +7,7 @@
 // window no upper bound for Qt to hold a compositor's maximised size to; the
 // busy cursor is a still picture (wayland.cpp says why).
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -97,6 +98,30 @@ void ExpectFixedAndUnbounded(QWidget& window) {
   EXPECT_EQ(window.windowHandle()->maximumSize(), unbounded) << window.objectName().toStdString();
 }
 
+// What a screen reader meets of the program's own frame: the title bar,
+// named by the caption, and its close button, named once (no description
+// repeating it); no object without a name besides the window's own parts.
+void ExpectQuietForScreenReaders(QWidget& window) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&window);
+  ASSERT_NE(iface, nullptr);
+  bool sawBar = false;
+  for (int i = 0; i < iface->childCount(); ++i) {
+    QAccessibleInterface* child = iface->child(i);
+    if (child == nullptr) continue;
+    const QAccessible::Role role = child->role();
+    EXPECT_NE(role, QAccessible::Client)
+        << "an unnamed filler: " << child->object()->objectName().toStdString();
+    if (role != QAccessible::TitleBar) continue;
+    sawBar = true;
+    EXPECT_EQ(child->text(QAccessible::Name), window.windowTitle());
+    ASSERT_EQ(child->childCount(), 1);
+    QAccessibleInterface* close = child->child(0);
+    EXPECT_EQ(close->text(QAccessible::Name), QStringLiteral("Schließen"));
+    EXPECT_EQ(close->text(QAccessible::Description), QString());
+  }
+  EXPECT_TRUE(sawBar) << "no title bar for a screen reader";
+}
+
 TEST(Wayland, EachWindowHasItsOwnTitleBarWithACloseButtonAndKeepsItsSizeItself) {
   auto driver = uiconformance::MakeDriver();
   ui::Application& application = driver->Application();
@@ -115,6 +140,7 @@ TEST(Wayland, EachWindowHasItsOwnTitleBarWithACloseButtonAndKeepsItsSizeItself) 
     EXPECT_GE(control->y(), bar) << name << " lies below the title bar";
   }
   ExpectFixedAndUnbounded(main);
+  ExpectQuietForScreenReaders(main);
 
   // Each box, closed with its title bar's button.
   int boxes = 0;
@@ -125,6 +151,7 @@ TEST(Wayland, EachWindowHasItsOwnTitleBarWithACloseButtonAndKeepsItsSizeItself) 
         ASSERT_NE(box.layout(), nullptr);
         EXPECT_GE(box.layout()->geometry().top(), height) << "the contents below the bar";
         ExpectFixedAndUnbounded(box);
+        ExpectQuietForScreenReaders(box);
       },
       [](QWidget& box) {
         auto* bar = box.findChild<QWidget*>(QStringLiteral("WaylandTitleBar"));

@@ -49,7 +49,7 @@ namespace {
 // The roles the boxes' parts have for assistive technology, known by the
 // names the boxes give them first thing: a box's text view (a read-only
 // text field to Qt) is static text, read as the box's content; an error's
-// or a warning's box is an alert.
+// or a warning's box is an alert; the Wayland title bar is a title bar.
 QAccessibleInterface* BoxParts(const QString& className, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (widget == nullptr) return nullptr;
@@ -60,6 +60,10 @@ QAccessibleInterface* BoxParts(const QString& className, QObject* object) {
   if (className == QLatin1String("QDialog") &&
       (name == QLatin1String("ErrorBox") || name == QLatin1String("WarningBox"))) {
     return new QAccessibleWidget(widget, QAccessible::AlertMessage);
+  }
+  // The title bar the program draws under Wayland, named by the caption.
+  if (name == QLatin1String("WaylandTitleBar") && className == QLatin1String("QWidget")) {
+    return new QAccessibleWidget(widget, QAccessible::TitleBar);
   }
   return nullptr;
 }

@@ -20,7 +20,8 @@ void LinkFieldLabels(const ui::FormProperties& properties, QtForm& form);
 
 // Lets the boxes' parts take the roles they have in a native box, by their
 // object names: "MessageText" static text, "ErrorBox" and "WarningBox"
-// alerts. Call before the first box is made.
+// alerts, "WaylandTitleBar" a title bar. Call before the first such part is
+// made.
 void PrepareBoxAccessibility();
 
 // Shows a screen reader a box's text as the name of its text view, read

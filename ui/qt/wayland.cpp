@@ -44,6 +44,7 @@
 #include <cmath>
 
 #include "ui/qt/cursor_theme.h"
+#include "ui/qt/qt_accessibility.h"
 #include "ui/qt/qt_internal.h"
 #include "ui/qt/qt_ui.h"
 
@@ -103,26 +104,21 @@ constexpr Qt::WindowStates kResizedStates = Qt::WindowMaximized | Qt::WindowFull
 // The title bar of a window under Wayland: the window's icon and caption, and
 // a close button. A press on it moves the window; a double click does
 // nothing, as the window has a fixed size. A line of a pixel round the window
-// sets it off from what lies behind it.
+// sets it off from what lies behind it, painted on the window itself, so that
+// a screen reader meets no object but the title bar (named by the caption)
+// and its close button (named once).
 class TitleBar final : public QWidget {
  public:
   explicit TitleBar(QWidget& window) : QWidget(&window), window_(window) {
     setObjectName(QStringLiteral("WaylandTitleBar"));
     setFocusPolicy(Qt::NoFocus);
-    for (QWidget*& edge : edges_) {
-      edge = new QWidget(&window);
-      edge->setAttribute(Qt::WA_TransparentForMouseEvents);
-      edge->setAutoFillBackground(true);
-      edge->setBackgroundRole(QPalette::Dark);
-    }
+    setAccessibleName(window.windowTitle());
     close_ = new QToolButton(this);
     close_->setObjectName(QStringLiteral("WaylandCloseButton"));
     close_->setFocusPolicy(Qt::NoFocus);
     close_->setAutoRaise(true);
     close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this));
-    const QString closeName = QStringLiteral("Schließen");
-    close_->setToolTip(closeName);
-    close_->setAccessibleName(closeName);
+    close_->setAccessibleName(QStringLiteral("Schließen"));
     QObject::connect(close_, &QAbstractButton::clicked, &window, [&window] { window.close(); });
     window.installEventFilter(this);
     raise();
@@ -144,10 +140,24 @@ class TitleBar final : public QWidget {
           Place();
           break;
         case QEvent::WindowTitleChange:
+          setAccessibleName(window_.windowTitle());
+          update();
+          break;
         case QEvent::WindowIconChange:
         case QEvent::ActivationChange:
           update();
           break;
+        case QEvent::Paint: {
+          // The window's background is there; its children come after.
+          QPainter painter(&window_);
+          painter.setPen(palette().color(QPalette::Dark));
+          const int w = window_.width();
+          const int h = window_.height();
+          painter.drawLine(0, 0, 0, h - 1);
+          painter.drawLine(w - 1, 0, w - 1, h - 1);
+          painter.drawLine(0, h - 1, w - 1, h - 1);
+          break;
+        }
         default:
           break;
       }
@@ -164,6 +174,8 @@ class TitleBar final : public QWidget {
     painter.drawLine(0, height() - 1, width() - 1, height() - 1);
     painter.setPen(colours.color(QPalette::Dark));
     painter.drawLine(0, 0, width() - 1, 0);
+    painter.drawLine(0, 0, 0, height() - 1);
+    painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
 
     const int margin = Scaled(6);
     int left = margin;
@@ -196,12 +208,7 @@ class TitleBar final : public QWidget {
   void Place() {
     const int bar = HeightFor(window_);
     setGeometry(0, 0, window_.width(), bar);
-    const int w = window_.width();
-    const int h = window_.height();
-    edges_[0]->setGeometry(0, 0, 1, h);
-    edges_[1]->setGeometry(w - 1, 0, 1, h);
-    edges_[2]->setGeometry(0, h - 1, w, 1);
-    for (QWidget* edge : edges_) edge->raise();
+    window_.update();
     const int side = bar - Scaled(4);
     close_->setGeometry(width() - side - Scaled(2), (bar - side) / 2, side, side);
     close_->setIconSize(QSize(side - Scaled(6), side - Scaled(6)));
@@ -209,7 +216,6 @@ class TitleBar final : public QWidget {
 
   QWidget& window_;
   QToolButton* close_;
-  QWidget* edges_[3];  // left, right, bottom
 };
 
 // Keeps a window of fixed size (minimum == maximum) at its size under Wayland
@@ -308,6 +314,7 @@ class SizeKeeper final : public QObject {
 
 void FrameForWayland(QWidget& window) {
   if (!OnWayland()) return;
+  PrepareBoxAccessibility();
   window.setWindowFlags(window.windowFlags() | Qt::FramelessWindowHint);
   const int bar = TitleBar::HeightFor(window);
   if (window.layout() != nullptr) {
