@@ -15,7 +15,7 @@ set(FT_APPSTREAM_ID de.varelumen.firmwaretool)
 # managers, so they stay the default for folders. KDE ranks by
 # InitialPreference, which it sets below theirs.
 set(FT_DESKTOP_ENTRIES ${PROJECT_SOURCE_DIR}/resources/firmwaretool.desktop
-    ${PROJECT_SOURCE_DIR}/resources/varelumen-firmwaretool-folder.desktop)
+    ${PROJECT_SOURCE_DIR}/resources/zz-varelumen-firmwaretool-folder.desktop)
 # Where the published screenshot of the Linux window lies, for the metadata.
 set(FT_SCREENSHOT_URL "https://www.varelumen.de/firmwaretool/firmwaretool-linux.png"
     CACHE STRING "Address of the Linux window's screenshot in the AppStream metadata")

@@ -4,7 +4,8 @@
 # folders (what `gio mime inode/directory` names, as GIO and xdg-open choose
 # it when no mimeapps.list names one), and ours is still registered for
 # folders, so that "Öffnen mit" offers it. One case per file manager, each
-# under the desktop file ID it has on the distributions.
+# under the desktop file ID it has on the distributions, also those whose
+# IDs sort late (xfe, yazi).
 #   folder_handler_test.sh DESKTOP_ENTRY...   (the entries the release installs)
 set -uo pipefail
 work=$(mktemp -d)
@@ -20,7 +21,7 @@ printf '#!/bin/sh\n' >"$work/bin/files"
 chmod +x "$work/bin/firmwaretool" "$work/bin/files"
 
 for manager in org.gnome.Nautilus.desktop org.kde.dolphin.desktop nemo.desktop thunar.desktop \
-  pcmanfm.desktop caja.desktop io.elementary.files.desktop; do
+  pcmanfm.desktop caja.desktop io.elementary.files.desktop xfe.desktop yazi.desktop; do
   root=$work/$manager
   mkdir -p "$root/data/applications" "$root/home" "$root/config"
   cp "$@" "$root/data/applications/"
