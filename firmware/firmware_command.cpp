@@ -339,6 +339,8 @@ Outcome FirmwareCommand::Build() {
 
   frontEnd_.BuildStarting();
   const std::int64_t started = settings_.clock();
+  // What output/ holds now is no proof of this build, however new.
+  const OutputSnapshot before = SnapshotOutput(folder_);
   {
     const std::lock_guard<platform::Mutex> hold(abandonMutex_);
     try {
@@ -396,7 +398,7 @@ Outcome FirmwareCommand::Build() {
     // the death of its shell or supervisor), what it left is the evidence:
     // a firmware with the serial may be on a board already, and keeps the
     // serial used. Only a build that left none frees it.
-    const auto left = FindFirmware(folder_, serial_, started);
+    const auto left = FindFirmware(folder_, serial_, started, nullptr, nullptr, &before);
     firmware_ = left;
     std::string leftBehind;
     if (left) {
@@ -416,7 +418,7 @@ Outcome FirmwareCommand::Build() {
   // line says so whether or not its firmware is found, still under the lock.
   std::vector<std::string> tooLarge;
   std::vector<std::string> unreadable;
-  const auto found = FindFirmware(folder_, serial_, started, &tooLarge, &unreadable);
+  const auto found = FindFirmware(folder_, serial_, started, &tooLarge, &unreadable, &before);
   firmware_ = found;
   std::string cause;
   const bool recorded =

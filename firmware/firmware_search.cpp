@@ -48,12 +48,26 @@ bool FileHoldsSerial(std::string_view name, std::string_view bytes, std::string_
   return ImageHolds(std::get<HexImage>(decoded), needle);
 }
 
+OutputSnapshot SnapshotOutput(const std::string& packageFolder) {
+  return platform::ListFolder(packageFolder + std::string(kOutputFolderName) +
+                              platform::PathSeparator());
+}
+
 std::optional<FoundFirmware> FindFirmware(const std::string& packageFolder, std::string_view serial,
                                           std::int64_t since, std::vector<std::string>* tooLarge,
-                                          std::vector<std::string>* unreadable) {
+                                          std::vector<std::string>* unreadable,
+                                          const OutputSnapshot* before) {
   const std::string folder =
       packageFolder + std::string(kOutputFolderName) + platform::PathSeparator();
   const auto entries = platform::ListFolder(folder);
+  // A file as it was before the build is none of its making.
+  const auto untouched = [before](const platform::FolderEntry& entry) {
+    return before != nullptr &&
+           std::any_of(before->begin(), before->end(), [&entry](const platform::FolderEntry& old) {
+             return old.name == entry.name && old.size == entry.size &&
+                    old.modifiedNanoseconds == entry.modifiedNanoseconds;
+           });
+  };
   // The newest first: a build that writes several files names the last one.
   // The entries stay where they are; their places are sorted.
   std::vector<const platform::FolderEntry*> newest;
@@ -66,7 +80,7 @@ std::optional<FoundFirmware> FindFirmware(const std::string& packageFolder, std:
   });
   for (const platform::FolderEntry* place : newest) {
     const platform::FolderEntry& entry = *place;
-    if (!entry.isFile || entry.modified < since - kTimeTolerance) continue;
+    if (!entry.isFile || entry.modified < since - kTimeTolerance || untouched(entry)) continue;
     if (entry.size > kLargestFirmware) {
       if (tooLarge != nullptr)
         tooLarge->push_back(std::string(kOutputFolderName) + platform::PathSeparator() +

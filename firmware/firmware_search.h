@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace firmware {
 
 // Files larger than this are no firmware of this device and are not read.
@@ -33,8 +35,15 @@ std::string DescriptorBytes(std::string_view serial);
 bool FileHoldsSerial(std::string_view name, std::string_view bytes, std::string_view serial,
                      std::string* unreadable = nullptr);
 
+// What <packageFolder>output held before a build: each file's name, size
+// and time, so that a file the build did not touch is no proof of it,
+// however close its time (a build of the same serial a moment before).
+using OutputSnapshot = std::vector<platform::FolderEntry>;
+OutputSnapshot SnapshotOutput(const std::string& packageFolder);
+
 // The newest file in <packageFolder>output written at `since` (seconds
-// since 1970 UTC) or later that holds the serial; nullopt for none. Fresh
+// since 1970 UTC) or later that holds the serial, and that `before`, where
+// given, does not hold as it is now; nullopt for none. Fresh
 // files above kLargestFirmware are not read: their paths (relative to the
 // package folder, newest first) go to `tooLarge` where given. A fresh Intel
 // HEX file that cannot be read goes to `unreadable`, where given, as its
@@ -42,6 +51,7 @@ bool FileHoldsSerial(std::string_view name, std::string_view bytes, std::string_
 std::optional<FoundFirmware> FindFirmware(const std::string& packageFolder, std::string_view serial,
                                           std::int64_t since,
                                           std::vector<std::string>* tooLarge = nullptr,
-                                          std::vector<std::string>* unreadable = nullptr);
+                                          std::vector<std::string>* unreadable = nullptr,
+                                          const OutputSnapshot* before = nullptr);
 
 }  // namespace firmware

@@ -48,6 +48,25 @@ TEST(FindFirmware, TakesTheNewestOfTwoFilesWrittenWithinOneSecond) {
   }
 }
 
+TEST(FindFirmware, AFileAsItWasBeforeTheBuildIsNoProofHoweverNewItsTime) {
+  // A build of the same serial a moment before left its firmware: within
+  // the time tolerance, but untouched by this build.
+  const std::string serial = "ABCDEFGH12345678";
+  TempFolder package;
+  testsupport::MakeFolder(package / "output");
+  const std::string file = package / (std::string("output") + platform::PathSeparator() + "f.bin");
+  WriteFileBytes(file, DescriptorBytes(serial));
+  const std::int64_t started = platform::UtcNow();
+  const OutputSnapshot before = SnapshotOutput(package.Path());
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_TRUE(FindFirmware(package.Path(), serial, started).has_value()) << "by its time alone";
+  EXPECT_FALSE(FindFirmware(package.Path(), serial, started, nullptr, nullptr, &before));
+  // Written again by this build (or another file beside it): proof.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WriteFileBytes(file, DescriptorBytes(serial) + std::string(2, '\0'));
+  EXPECT_TRUE(FindFirmware(package.Path(), serial, started, nullptr, nullptr, &before));
+}
+
 TEST(FindFirmware, NamesTheHexFilesItCouldNotReadAndWhy) {
   const std::string serial = "ABCDEFGH12345678";
   TempFolder package;

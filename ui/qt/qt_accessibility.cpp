@@ -46,6 +46,17 @@ void LinkFieldLabels(const ui::FormProperties& properties, QtForm& form) {
 
 namespace {
 
+// A box's text for assistive technology: static text named by the text,
+// with none of the text view's own parts (its viewport and scroll bars,
+// which would be unnamed fillers to a screen reader).
+class BoxText final : public QAccessibleWidget {
+ public:
+  explicit BoxText(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
 // The roles the boxes' parts have for assistive technology, known by the
 // names the boxes give them first thing: a box's text view (a read-only
 // text field to Qt) is static text, read as the box's content; an error's
@@ -55,7 +66,7 @@ QAccessibleInterface* BoxParts(const QString& className, QObject* object) {
   if (widget == nullptr) return nullptr;
   const QString name = widget->objectName();
   if (className == QLatin1String("QTextEdit") && name == QLatin1String("MessageText")) {
-    return new QAccessibleWidget(widget, QAccessible::StaticText);
+    return new BoxText(widget);
   }
   if (className == QLatin1String("QDialog") &&
       (name == QLatin1String("ErrorBox") || name == QLatin1String("WarningBox"))) {
@@ -78,7 +89,17 @@ void PrepareBoxAccessibility() {
   (void)installed;
 }
 
+void RenewAccessibleRole(QObject& object) {
+  // Qt may have made the object's interface when the object was made, before
+  // it had its name, and keeps it: made again, it gets its role by the name.
+  if (!QAccessible::isActive()) return;
+  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(&object))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
 void AnnounceBox(QDialog& box, QWidget& text, const QString& shown) {
+  RenewAccessibleRole(box);
+  RenewAccessibleRole(text);
   text.setAccessibleName(shown);
   box.installEventFilter(new AlertOnShow(&box));
 }

@@ -7,6 +7,7 @@
 #include "ui/ui.h"
 
 class QDialog;
+class QObject;
 class QWidget;
 
 namespace ui::qt {
@@ -23,6 +24,10 @@ void LinkFieldLabels(const ui::FormProperties& properties, QtForm& form);
 // alerts, "WaylandTitleBar" a title bar. Call before the first such part is
 // made.
 void PrepareBoxAccessibility();
+
+// Makes the object's accessible interface anew, so that it takes the role
+// its name gives it (see PrepareBoxAccessibility).
+void RenewAccessibleRole(QObject& object);
 
 // Shows a screen reader a box's text as the name of its text view, read
 // once as the box's content, and announces the box when it is shown.

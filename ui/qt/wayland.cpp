@@ -111,6 +111,7 @@ class TitleBar final : public QWidget {
  public:
   explicit TitleBar(QWidget& window) : QWidget(&window), window_(window) {
     setObjectName(QStringLiteral("WaylandTitleBar"));
+    RenewAccessibleRole(*this);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(window.windowTitle());
     close_ = new QToolButton(this);
