@@ -108,9 +108,7 @@ std::optional<std::string> AwaitBoard(const firmware::Package& package, const st
     if (report.verdict == Verdict::LedgerBroken || report.verdict == Verdict::NotLocked ||
         report.verdict == Verdict::NotRecorded) {
       PrintError(report.error);
-      status = report.verdict == Verdict::LedgerBroken ? kLedgerBroken
-               : report.verdict == Verdict::NotLocked  ? kNotLocked
-                                                       : kNotRecorded;
+      status = StoppedStatus(report.verdict);
       break;
     }
     if (!report.error.empty() && report.error != lastError) {

@@ -106,22 +106,6 @@ std::string JudgedKeys(std::string_view event, const BusInterface& judged) {
          KeyValue(kKeySeenBefore, judged.seenBefore);
 }
 
-// The status of a look that stopped short.
-int StoppedStatus(BusReport::Verdict verdict) {
-  switch (verdict) {
-    case BusReport::Verdict::LedgerBroken:
-      return kLedgerBroken;
-    case BusReport::Verdict::Busy:
-      return kPackageBusy;
-    case BusReport::Verdict::NotLocked:
-      return kNotLocked;
-    case BusReport::Verdict::NotRecorded:
-      return kNotRecorded;
-    default:
-      return kBusUnreadable;
-  }
-}
-
 // The repeat of a serial seen on the bus before, a line of its own.
 std::string RepeatLine(const BusInterface& judged) {
   return Text(kWatchRepeat, {{"serial", firmware::Printable(*judged.device.serial)},

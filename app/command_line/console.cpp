@@ -116,4 +116,20 @@ EndWatch::~EndWatch() { platform::DeferEndRequests({}); }
 
 bool EndWatch::Ended() { return shared_->ended.WaitFor(firmware::kBusLookInterval); }
 
+int StoppedStatus(firmware::BusReport::Verdict verdict) {
+  using Verdict = firmware::BusReport::Verdict;
+  switch (verdict) {
+    case Verdict::LedgerBroken:
+      return kLedgerBroken;
+    case Verdict::Busy:
+      return kPackageBusy;
+    case Verdict::NotLocked:
+      return kNotLocked;
+    case Verdict::NotRecorded:
+      return kNotRecorded;
+    default:
+      return kBusUnreadable;
+  }
+}
+
 }  // namespace commandline

@@ -32,6 +32,9 @@ void UsageError(const std::string& text);
 // that a value is one line and a Windows path keeps its backslashes.
 std::string KeyValue(std::string_view key, std::string_view value);
 
+// The exit status of a look at the bus that stopped short of its verdict.
+int StoppedStatus(firmware::BusReport::Verdict verdict);
+
 // While it lives, a request to end the program (Ctrl+C, SIGTERM, the
 // console's closing) no longer ends it but ends the pauses of a watch.
 class EndWatch {

@@ -1,9 +1,14 @@
-"""What a screen reader sees of the program's boxes, through AT-SPI: waits
-for COUNT boxes of the program, one after another, writes each one's tree
-(role, name, description of every object) to OUT, and answers it with the
-button named in ANSWERS (one name per box, in order).
-  atspi_boxes.py COUNT OUT ANSWER...   (run with the system's python3;
-FT_APPLICATION is the name the program has for AT-SPI, its title)"""
+"""The program as a screen reader meets it, through AT-SPI (run with the
+system's python3; FT_APPLICATION is the name the program has for AT-SPI,
+its title):
+  atspi_boxes.py boxes COUNT OUT ANSWER...
+      waits for COUNT boxes of the program, one after another, writes each
+      one's tree (role, name, description of every object) to OUT, and
+      answers it with the button named in ANSWERS (one name per box)
+  atspi_boxes.py press SERIAL
+      gives the main window's serial field SERIAL and presses its
+      "Firmware erstellen..." (no pointer or keyboard is needed, and Wayland
+      gives a test none)"""
 import os
 import sys
 import time
@@ -24,8 +29,8 @@ def tree(obj, depth, lines):
             tree(child, depth + 1, lines)
 
 
-def boxes():
-    """The program's open boxes: dialogs and alerts that are showing."""
+def windows():
+    """The program's top-level windows."""
     found = []
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
@@ -34,34 +39,55 @@ def boxes():
             continue
         for j in range(application.childCount):
             window = application.getChildAtIndex(j)
-            if window is None:
-                continue
-            if window.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT) and \
-                    window.getState().contains(pyatspi.STATE_SHOWING):
+            if window is not None:
                 found.append(window)
     return found
 
 
+def boxes():
+    """The program's open boxes: dialogs and alerts that are showing."""
+    return [window for window in windows()
+            if window.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT)
+            and window.getState().contains(pyatspi.STATE_SHOWING)]
+
+
+def find(obj, role, name):
+    """The first object below obj of the role whose name begins with name."""
+    if obj.getRole() == role and (obj.name or "").startswith(name):
+        return obj
+    for i in range(obj.childCount):
+        child = obj.getChildAtIndex(i)
+        hit = find(child, role, name) if child is not None else None
+        if hit is not None:
+            return hit
+    return None
+
+
 def press(box, label):
-    def find(obj):
-        if obj.getRole() == pyatspi.ROLE_PUSH_BUTTON and obj.name == label:
-            return obj
-        for i in range(obj.childCount):
-            child = obj.getChildAtIndex(i)
-            hit = find(child) if child is not None else None
-            if hit is not None:
-                return hit
-        return None
-    button = find(box)
-    if button is None:
+    button = find(box, pyatspi.ROLE_PUSH_BUTTON, label)
+    if button is None or button.name != label:
         raise SystemExit("no button %r in the box" % label)
     button.queryAction().doAction(0)
 
 
-def main():
-    count = int(sys.argv[1])
-    out = open(sys.argv[2], "w", encoding="utf-8")
-    answers = sys.argv[3:]
+def build(serial):
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        for window in windows():
+            button = find(window, pyatspi.ROLE_PUSH_BUTTON, "Firmware erstellen")
+            field = find(window, pyatspi.ROLE_TEXT, "Seriennummer")
+            if button is None or field is None or \
+                    not button.getState().contains(pyatspi.STATE_ENABLED):
+                continue
+            field.queryEditableText().setTextContents(serial)
+            time.sleep(0.2)
+            button.queryAction().doAction(0)
+            return
+        time.sleep(0.1)
+    raise SystemExit("no Button1 to press")
+
+
+def watch(count, out, answers):
     seen = set()
     for n in range(count):
         deadline = time.time() + 30
@@ -101,4 +127,7 @@ def main():
     out.close()
 
 
-main()
+if sys.argv[1] == "press":
+    build(sys.argv[2])
+else:
+    watch(int(sys.argv[2]), open(sys.argv[3], "w", encoding="utf-8"), sys.argv[4:])

@@ -2,10 +2,11 @@
 # What a screen reader hears of each box of the real program, through
 # AT-SPI on a private session bus: under X11 (Xvfb) or Wayland (a headless
 # weston). Three builds of a serial the list holds already: each a question,
-# then a success, a warning (no firmware) and an error (the script failed);
-# atspi_boxes.py writes each box's tree and answers it. Each box must say its text once, as the name of one label (not a
-# description of the box), be a dialog (an alert for a warning or an error),
-# and show no unnamed filler.
+# then a success, a warning (no firmware) and an error (the script failed),
+# each build started through AT-SPI too; atspi_boxes.py writes each box's
+# tree and answers it. Each box must say its text once, as the name of one
+# label (not a description of the box), be a dialog (an alert for a warning
+# or an error), and show no unnamed filler.
 # Usage: atspi_boxes_test.sh PROGRAM x11|wayland
 set -euo pipefail
 program=$(realpath "$1")
@@ -50,49 +51,14 @@ else
   unset DISPLAY
 fi
 
-# press [SERIAL]: Button1 of the main window, through AT-SPI as well (no
-# pointer or keyboard is needed, and Wayland gives a test none), after the
-# serial field was given SERIAL.
-cat >"$work/press.py" <<'PY'
-import os, sys, time, pyatspi
-def find(obj, role, name):
-    if obj.getRole() == role and (obj.name or "").startswith(name):
-        return obj
-    for k in range(obj.childCount):
-        c = obj.getChildAtIndex(k)
-        hit = find(c, role, name) if c is not None else None
-        if hit is not None:
-            return hit
-    return None
-deadline = time.time() + 30
-while time.time() < deadline:
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is None or app.name != os.environ["FT_APPLICATION"]:
-            continue
-        for j in range(app.childCount):
-            window = app.getChildAtIndex(j)
-            button = find(window, pyatspi.ROLE_PUSH_BUTTON, "Firmware erstellen")
-            field = find(window, pyatspi.ROLE_TEXT, "Seriennummer")
-            if button is None or field is None or not button.getState().contains(pyatspi.STATE_ENABLED):
-                continue
-            field.queryEditableText().setTextContents(sys.argv[1])
-            time.sleep(0.2)
-            button.queryAction().doAction(0)
-            sys.exit(0)
-    time.sleep(0.1)
-sys.exit("no Button1 to press")
-PY
-
 session() {
   (cd "$package" && exec ./firmwaretool) >"$work/program.log" 2>&1 &
   program_pid=$!
-  /usr/bin/python3 "$here/atspi_boxes.py" 6 "$work/boxes.txt" Ja OK Ja OK Ja OK &
+  /usr/bin/python3 "$here/atspi_boxes.py" boxes 6 "$work/boxes.txt" Ja OK Ja OK Ja OK &
   local dumper=$! mode boxes=0
   for mode in ok none fail; do
     echo "$mode" >"$package/mode"
-    /usr/bin/python3 "$work/press.py" ABCDEFGH12345678 || return 1
+    /usr/bin/python3 "$here/atspi_boxes.py" press ABCDEFGH12345678 || return 1
     boxes=$((boxes + 2))
     wait_for 'grep -qx "=== answered $boxes" "$work/boxes.txt" 2>/dev/null' 30 || return 1
   done
